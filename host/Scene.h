@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Vector3D.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class Object;
+class SurfelInterface;
+
+// The editor's scene: the objects in insertion order and the active one. A single instance lives for the
+// whole process (getInstance). The scene owns the objects in it; removing an object with auto-delete on deletes
+// it, with auto-delete off hands it back to the caller.
+class Scene final : public QObject
+{
+    Q_OBJECT
+
+public:
+    static Scene* getInstance();
+
+    // Null when there is no active object.
+    Object* getActiveObject() const { return activeObject; }
+    // Makes object (in the scene, or null) active, announcing the change before and after it. Setting the
+    // active object again does nothing.
+    void setActiveObject(Object* object);
+
+    // Every object once, in insertion order, then null. getFirstObject restarts the walk.
+    Object* getFirstObject();
+    Object* getNextObject();
+    unsigned getNofObjects() const { return static_cast<unsigned>(objects.size()); }
+    bool containsObject(const Object* object) const { return objects.contains(object); }
+
+    // Takes ownership of object and returns its name. With makeActive it becomes the active object; with
+    // emitSignals objectAdded is emitted. Adding an object that is already in the scene does nothing.
+    QString addObject(Object* object, bool makeActive, bool emitSignals);
+
+    // Takes object out of the scene. With emitSignals and object active, activeObjectAboutToChange is emitted
+    // while it is still active, then objectRemoved (with no object active), then activeObjectChanged with the next object (the one
+    // after it, else the first, else none) active; a non-active object only emits objectRemoved. Without
+    // emitSignals nothing is emitted and the active object stays as it is unless it was the one removed.
+    // With auto-delete on, object is deleted afterwards, also when it was not in the scene: the caller hands
+    // it over for disposal.
+    void removeObject(Object* object, bool emitSignals);
+
+    void setAutoDelete(bool on) { autoDelete = on; }
+    bool isAutoDelete() const { return autoDelete; }
+
+    // base itself when no object of the scene is named so, else base followed by the smallest number that
+    // makes it unique.
+    QString getUniqueName(const QString& base) const;
+
+    void emitRenderFrameSignal();
+
+    // Surfel setters; with notify the view redraws.
+    void setSurfelDiffuseColor(SurfelInterface* surfel, unsigned argb, bool notify);
+    void setSurfelPosition(SurfelInterface* surfel, const Vector3D& position, bool notify);
+    void setSurfelNormal(SurfelInterface* surfel, const Vector3D& normal, bool notify);
+    void setSurfelRadius(SurfelInterface* surfel, float radius, bool notify);
+
+signals:
+    void activeObjectAboutToChange();
+    void activeObjectChanged();
+    void objectRemoved();
+    void objectAdded();
+    void renderFrame();
+
+private:
+    Scene() = default;
+    ~Scene() override;
+
+    QList<Object*> objects;
+    Object* activeObject = nullptr;
+    qsizetype cursor = 0;
+    bool autoDelete = true;
+};

@@ -1,0 +1,20 @@
+#include "StatusBar.h"
+
+StatusBar* StatusBar::getInstance()
+{
+    static StatusBar* const statusBar = new StatusBar;
+    return statusBar;
+}
+
+void StatusBar::showMessage(const QString& text, int timeout)
+{
+    message = text;
+    emit messageChanged(message, timeout);
+}
+
+void StatusBar::setProgress(int percent, bool done)
+{
+    progress = percent;
+    finished = done;
+    emit progressChanged(progress, finished);
+}

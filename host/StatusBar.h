@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// The editor's status line and progress bar. A single instance lives for the whole process; the editor window
+// shows what it holds through its signals.
+class StatusBar final : public QObject
+{
+    Q_OBJECT
+
+public:
+    static StatusBar* getInstance();
+
+    // timeout in milliseconds; 0 keeps the message until the next one.
+    void showMessage(const QString& message, int timeout);
+    // percent 0 to 100; finished marks the end of the task the progress belongs to.
+    void setProgress(int percent, bool finished);
+
+    QString getMessage() const { return message; }
+    int getProgress() const { return progress; }
+    bool isProgressFinished() const { return finished; }
+
+signals:
+    void messageChanged(const QString& message, int timeout);
+    void progressChanged(int percent, bool finished);
+
+private:
+    StatusBar() = default;
+
+    QString message;
+    int progress = 0;
+    bool finished = true;
+};

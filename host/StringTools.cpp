@@ -1,0 +1,23 @@
+#include "StringTools.h"
+
+namespace {
+bool isAsciiLetter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+} // namespace
+
+QString StringTools::appendSequenceNumber(const QString& base, unsigned number, unsigned digits)
+{
+    QString result;
+    for (QChar c : base)
+        if (isAsciiLetter(c) || isAsciiDigit(c))
+            result += c;
+    if (result.isEmpty() || !isAsciiLetter(result[0]))
+        result.prepend(u'N');
+    return result + QStringLiteral("%1").arg(number, static_cast<int>(digits), 10, QChar(u'0'));
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+
+class QCursor;
+class QKeyEvent;
+class QMouseEvent;
+class QToolBar;
+class QToolButton;
+class QWidget;
+
+// What the editor asks of a tool plug-in. The editor puts the tool's button on its tool bar and its settings
+// panel in the tool area, and while the tool is selected forwards the events of its 3D view to it.
+class ToolInterface : public QObject
+{
+    Q_OBJECT
+
+public:
+    ~ToolInterface() override = default;
+
+    // The button is created as a child of toolBar, which owns it.
+    virtual QToolButton* addButtonToToolBar(QToolBar* toolBar) = 0;
+    virtual QToolButton* getToolButton() = 0;
+    // Owned by the tool.
+    virtual QCursor* getToolCursor() const = 0;
+    // Owned by the tool; the editor only shows it.
+    virtual QWidget* getToolConfigurationWidget() const = 0;
+    virtual bool isAvailable() const = 0;
+    virtual void handleMousePressEvent(QMouseEvent* event) = 0;
+    virtual void handleMouseReleaseEvent(QMouseEvent* event) = 0;
+    virtual void handleMouseMoveEvent(QMouseEvent* event) = 0;
+    virtual void handleKeyPressEvent(QKeyEvent* event) = 0;
+    virtual void handleKeyReleaseEvent(QKeyEvent* event) = 0;
+    virtual void selectTool() = 0;
+    virtual void deselectTool() = 0;
+    virtual void handleRendererWidgetRepainted() = 0;
+};

@@ -1,0 +1,54 @@
+#include "BlockPrimitive.h"
+
+#include "VomexTexture.h"
+
+#include <QTextStream>
+
+#include <algorithm>
+
+BlockPrimitive::BlockPrimitive(const QString& name, const Vector3D& corner, float dx, float dy, float dz,
+                               VomexTexture* texture)
+    : VomexPrimitive(name, texture), corner(corner), size(dx, dy, dz)
+{
+}
+
+double BlockPrimitive::getValue(const Vector3D& p) const
+{
+    const Vector3D t = (p - corner) * (corner + size - p);
+    return std::min({t.x(), t.y(), t.z()});
+}
+
+BoundingBox BlockPrimitive::getBoundingBox()
+{
+    BoundingBox box{corner.x() - size.x() - 1, corner.y() - size.y() - 1, corner.z() - size.z() - 1,
+                    corner.x() + size.x() + 1, corner.y() + size.y() + 1, corner.z() + size.z() + 1};
+    scaleBox(box, 1.5);
+    return box;
+}
+
+void BlockPrimitive::writeHyperFunDeclarations(QTextStream& stream)
+{
+    stream << "array center_" << name << "[3];\n"
+           << "array color_" << name << "[3];\n\n";
+}
+
+void BlockPrimitive::writeHyperFunBody(QTextStream& stream)
+{
+    stream << "center_" << name << " = [" << corner.x() << ", " << corner.y() << ", " << corner.z() << "];\n";
+    stream << colorVariable() << " = ";
+    texture->writeHyperFunBody(stream);
+    stream << ";\n";
+    stream << name << " = hfBlock (x,center_" << name << ", " << size.x() << ", " << size.y() << ", " << size.z()
+           << ");\n\n";
+}
+
+void BlockPrimitive::save(QTextStream& stream)
+{
+    stream << "primitive block " << name << " " << corner.x() << " " << corner.y() << " " << corner.z() << " "
+           << size.x() << " " << size.y() << " " << size.z() << " " << textureName();
+}
+
+void BlockPrimitive::load(QTextStream& stream)
+{
+    stream >> name >> corner[0] >> corner[1] >> corner[2] >> size[0] >> size[1] >> size[2];
+}

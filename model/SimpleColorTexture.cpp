@@ -1,0 +1,44 @@
+#include "SimpleColorTexture.h"
+
+#include <QTextStream>
+
+SimpleColorTexture::SimpleColorTexture(const QString& name, ColorAttribute color)
+    : VomexTexture(name), attribute(std::move(color))
+{
+}
+
+VomexAttribute* SimpleColorTexture::getAttribute(const Vector3D&)
+{
+    return &attribute;
+}
+
+QRgb SimpleColorTexture::colorAt(const Vector3D&) const
+{
+    return attribute.argb();
+}
+
+void SimpleColorTexture::writeHyperFunBody(QTextStream& stream)
+{
+    constexpr double toUnit = 0.00392156862745098;
+    const QColor c = attribute.getColor();
+    stream << "[" << c.red() * toUnit << ", " << c.green() * toUnit << ", " << c.blue() * toUnit << "]";
+}
+
+void SimpleColorTexture::save(QTextStream& stream)
+{
+    const QColor c = attribute.getColor();
+    stream << "SimpleColorTexture " << name << " " << c.red() << " " << c.green() << " " << c.blue();
+}
+
+void SimpleColorTexture::load(QTextStream& stream)
+{
+    int red = 0, green = 0, blue = 0;
+    stream >> name >> red >> green >> blue;
+    attribute.setColor(QColor(red, green, blue));
+}
+
+SimpleColorTexture* defaultTexture()
+{
+    static SimpleColorTexture texture(QStringLiteral("default"), {0, 0, 0});
+    return &texture;
+}

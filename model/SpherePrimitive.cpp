@@ -1,0 +1,50 @@
+#include "SpherePrimitive.h"
+
+#include "VomexTexture.h"
+
+#include <QTextStream>
+
+SpherePrimitive::SpherePrimitive(const QString& name, const Vector3D& center, float radius, VomexTexture* texture)
+    : VomexPrimitive(name, texture), center(center), radius(radius)
+{
+}
+
+double SpherePrimitive::getValue(const Vector3D& p) const
+{
+    return radius - p.distance(center);
+}
+
+BoundingBox SpherePrimitive::getBoundingBox()
+{
+    BoundingBox box{center.x() - radius, center.y() - radius, center.z() - radius,
+                    center.x() + radius, center.y() + radius, center.z() + radius};
+    scaleBox(box, 1.2);
+    return box;
+}
+
+void SpherePrimitive::writeHyperFunDeclarations(QTextStream& stream)
+{
+    stream << "array center_" << name << "[3];\n"
+           << "array color_" << name << "[3];\n\n";
+}
+
+void SpherePrimitive::writeHyperFunBody(QTextStream& stream)
+{
+    stream << "center_" << name << " = [" << center.x() << ", " << center.y() << ", " << center.z() << "];\n";
+    stream << "radius_" << name << " = " << radius << ";\n";
+    stream << colorVariable() << " = ";
+    texture->writeHyperFunBody(stream);
+    stream << ";\n";
+    stream << name << " = hfSphere (x,center_" << name << ", radius_" << name << ");\n\n";
+}
+
+void SpherePrimitive::save(QTextStream& stream)
+{
+    stream << "primitive sphere " << name << " " << center.x() << " " << center.y() << " " << center.z() << " "
+           << radius << " " << textureName();
+}
+
+void SpherePrimitive::load(QTextStream& stream)
+{
+    stream >> name >> center[0] >> center[1] >> center[2] >> radius;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Vector3D.h"
+#include "VomexPrimitive.h"
+
+// A ball: field radius minus the distance to the centre.
+class SpherePrimitive final : public VomexPrimitive
+{
+public:
+    SpherePrimitive(const QString& name, const Vector3D& center, float radius, VomexTexture* texture);
+
+    double getValue(const Vector3D& p) const override;
+    // The ball's cube, grown by 1.2 about the centre.
+    BoundingBox getBoundingBox() override;
+    void writeHyperFunDeclarations(QTextStream& stream) override;
+    void writeHyperFunBody(QTextStream& stream) override;
+    void save(QTextStream& stream) override;
+    void load(QTextStream& stream) override;
+
+    Vector3D getCenter() const { return center; }
+    float getRadius() const { return radius; }
+
+private:
+    Vector3D center;
+    float radius;
+};

@@ -1,0 +1,41 @@
+#include "VomexPrimitive.h"
+
+#include "VomexTexture.h"
+
+#include <QTextStream>
+
+VomexPrimitive::VomexPrimitive(const QString& name, VomexTexture* texture) : VomexNode(name), texture(texture) {}
+
+VomexAttribute* VomexPrimitive::getAttribute(const Vector3D& p)
+{
+    const double v = getValue(p);
+    if (!(v >= 0.0))
+        return nullptr;
+    return texture->getAttribute(p);
+}
+
+std::optional<QRgb> VomexPrimitive::colorAt(const Vector3D& p) const
+{
+    const double v = getValue(p);
+    if (!(v >= 0.0))
+        return std::nullopt;
+    return texture->colorAt(p);
+}
+
+bool VomexPrimitive::isComplete() const
+{
+    return !left && !right;
+}
+
+void VomexPrimitive::writeHyperFunModel(QTextStream& stream)
+{
+    stream << "my_model(x[3],a[1],s[3])\n{\n";
+    writeHyperFunDeclarations(stream);
+    writeHyperFunBody(stream);
+    stream << "\n}\n";
+}
+
+QString VomexPrimitive::textureName() const
+{
+    return texture ? texture->getName() : QStringLiteral("default");
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "BoundingBox.h"
+#include "VomexNode.h"
+
+class VomexTexture;
+
+// A leaf of a constructive tree: an implicit field that paints the points where it is zero or more with its
+// texture. The texture is not owned.
+class VomexPrimitive : public VomexNode
+{
+public:
+    // Null where the field is negative or not a number, else the texture's attribute at p.
+    VomexAttribute* getAttribute(const Vector3D& p) override;
+    std::optional<QRgb> colorAt(const Vector3D& p) const override;
+    // True for a leaf, as a primitive always is in a well-formed tree.
+    bool isComplete() const override;
+    // The function of this primitive alone, with the declarations and body that the kind writes.
+    void writeHyperFunModel(QTextStream& stream) override;
+
+    // xmin, ymin, zmin, xmax, ymax, zmax enclosing the surface with a margin.
+    virtual BoundingBox getBoundingBox() = 0;
+
+    VomexTexture* getTexture() const { return texture; }
+    void setTexture(VomexTexture* newTexture) { texture = newTexture; }
+
+protected:
+    VomexPrimitive(const QString& name, VomexTexture* texture);
+
+    // The name of the texture, as the scene record ends with it; "default" when there is none.
+    QString textureName() const;
+
+    VomexTexture* texture;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "VomexElement.h"
+#include "VomexStorable.h"
+
+#include <QRgb>
+#include <QString>
+
+class Vector3D;
+class VomexAttribute;
+
+// A colour texture carried by primitives. Textures live in the texture library, which owns them; primitives
+// only point to them. writeHyperFunBody writes the colour expression alone (the right-hand side of a colour
+// assignment); the other two writers write nothing.
+class VomexTexture : public VomexElement, public VomexStorable
+{
+public:
+    virtual ~VomexTexture() = default;
+
+    // The attribute for p; never null. It belongs to the texture and stays valid until the texture's next
+    // getAttribute call or its destruction.
+    virtual VomexAttribute* getAttribute(const Vector3D& p) = 0;
+
+    // The colour getAttribute would give at p, packed as 0xAARRGGBB; changes nothing, so it may be called from
+    // several threads at once.
+    virtual QRgb colorAt(const Vector3D& p) const = 0;
+
+    void writeHyperFunModel(QTextStream&) override {}
+    void writeHyperFunDeclarations(QTextStream&) override {}
+
+    QString getName() const { return name; }
+    void setName(const QString& newName) { name = newName; }
+
+protected:
+    explicit VomexTexture(const QString& name) : name(name) {}
+    VomexTexture(const VomexTexture&) = delete;
+    VomexTexture& operator=(const VomexTexture&) = delete;
+
+    QString name;
+};

@@ -1,0 +1,130 @@
+#include "VomexTree.h"
+
+#include "Object.h"
+#include "ParallelFor.h"
+#include "Scene.h"
+#include "StatusBar.h"
+#include "SurfelCollection.h"
+#include "VomexAttribute.h"
+#include "VomexOperator.h"
+#include "VomexPrimitive.h"
+
+#include <vector>
+
+VomexTree::VomexTree(VomexAttribute* defaultAttribute) : defaultAttribute(defaultAttribute) {}
+
+VomexTree::~VomexTree()
+{
+    delete defaultAttribute;
+    if (root) {
+        root->deleteChildren();
+        delete root;
+    }
+}
+
+void VomexTree::insertPrimitive(VomexPrimitive* primitive, VomexOperator* op)
+{
+    if (!root) {
+        root = current = primitive;
+        primitive->setParent(nullptr);
+        delete op;
+        return;
+    }
+    VomexNode* grandParent = current->getParent();
+    op->setLeft(primitive);
+    primitive->setParent(op);
+    op->setRight(current);
+    current->setParent(op);
+    op->setParent(grandParent);
+    if (!grandParent)
+        root = op;
+    else if (grandParent->getLeft() == current)
+        grandParent->setLeft(op);
+    else
+        grandParent->setRight(op);
+    current = primitive;
+}
+
+VomexPrimitive* VomexTree::removePrimitive(VomexPrimitive* primitive)
+{
+    VomexNode* op = primitive->getParent();
+    if (!op) {
+        root = current = nullptr;
+        return primitive;
+    }
+    VomexNode* sibling = op->getLeft() != primitive ? op->getLeft() : op->getRight();
+    VomexNode* grandParent = op->getParent();
+    if (!grandParent) {
+        delete op;
+        root = current = sibling;
+        sibling->setParent(nullptr);
+        return primitive;
+    }
+    if (primitive == current)
+        current = sibling;
+    sibling->setParent(grandParent);
+    if (grandParent->getLeft() == op)
+        grandParent->setLeft(sibling);
+    else
+        grandParent->setRight(sibling);
+    delete op;
+    return primitive;
+}
+
+void VomexTree::setRoot(VomexNode* node)
+{
+    root = current = node;
+    while (current && current->getLeft())
+        current = current->getLeft();
+}
+
+void VomexTree::colorObject(Object* object)
+{
+    computeColors(object->getSurfelCollection());
+}
+
+void VomexTree::computeColors(SurfelCollection* collection)
+{
+    Scene* scene = Scene::getInstance();
+    const unsigned n = collection->getNofSurfels();
+    StatusBar* statusBar = StatusBar::getInstance();
+    if (n == 0) {
+        statusBar->showMessage(QStringLiteral("Done."), 0);
+        statusBar->setProgress(100, true);
+        return;
+    }
+    statusBar->showMessage(QStringLiteral("Vomex computing"), 0);
+
+    // The colours are worked out on all cores first, from the nodes' side-effect-free colour query; the host
+    // is then called once per surfel in collection order, as the sequential algorithm would. A zero entry is
+    // a surfel nobody claims (every claimed colour has alpha 255).
+    std::vector<SurfelInterface*> surfels;
+    surfels.reserve(n);
+    for (SurfelInterface* s = collection->getFirstSurfel(); s && surfels.size() < n; s = collection->getNextSurfel())
+        surfels.push_back(s);
+    std::vector<QRgb> colors(surfels.size(), 0u);
+    if (root) {
+        const VomexNode* model = root;
+        parallelFor(surfels.size(), 2048, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i)
+                colors[i] = model->colorAt(surfels[i]->getPosition()).value_or(0u);
+        });
+    }
+
+    // With 100 surfels or fewer the step is 0: progress is then reported at every surfel.
+    const unsigned last = n - 1;
+    const unsigned step = last / 100;
+    for (unsigned i = 0; i < surfels.size(); ++i) {
+        const bool notify = i == last;
+        if (colors[i] != 0u)
+            scene->setSurfelDiffuseColor(surfels[i], colors[i], notify);
+        else
+            defaultAttribute->apply(surfels[i], scene, notify);
+        if (step == 0 || i % step == 0) {
+            const int progress = last == 0 ? 100 : int(double(i) / double(int(last)) * 100.0);
+            statusBar->setProgress(progress, false);
+        }
+    }
+    statusBar->showMessage(QStringLiteral("Done."), 0);
+    statusBar->setProgress(100, true);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QTextStream>
+
+class Object;
+class SurfelCollection;
+class VomexAttribute;
+class VomexNode;
+class VomexOperator;
+class VomexPrimitive;
+
+// A constructive tree: primitives joined by operators, every operator with two children. The tree owns every
+// node reachable from its root and its default attribute, which paints the surfels no primitive claims.
+class VomexTree
+{
+public:
+    // The complete HyperFun program; only for a tree with a root.
+    virtual void writeHyperFun(QTextStream& stream) = 0;
+    virtual void writeHyperFunDeclarations(QTextStream& stream) = 0;
+    virtual void writeHyperFunBody(QTextStream& stream) = 0;
+    virtual ~VomexTree();
+
+    // Joins primitive to the insertion point through op, so that primitive becomes the left child of op and
+    // the new insertion point. Takes ownership of both; into an empty tree primitive becomes the root and op is
+    // deleted. op may be null only when the tree is empty.
+    virtual void insertPrimitive(VomexPrimitive* primitive, VomexOperator* op);
+    // Unlinks primitive (a node of this tree) and deletes the operator above it. Returns primitive, which then
+    // belongs to the caller; its own links are left as they were.
+    virtual VomexPrimitive* removePrimitive(VomexPrimitive* primitive);
+    // Paints every surfel of collection with the colour of its position, reporting progress to the status bar.
+    virtual void computeColors(SurfelCollection* collection);
+
+    VomexNode* getRoot() const { return root; }
+    // Makes node the root and its leftmost descendant the insertion point. The previous model is not deleted.
+    void setRoot(VomexNode* node);
+    VomexNode* getCurrent() const { return current; }
+    void colorObject(Object* object);
+
+protected:
+    // Takes ownership of defaultAttribute, which must not be null.
+    explicit VomexTree(VomexAttribute* defaultAttribute);
+    VomexTree(const VomexTree&) = delete;
+    VomexTree& operator=(const VomexTree&) = delete;
+
+    VomexNode* root = nullptr;
+    VomexNode* current = nullptr;
+    VomexAttribute* defaultAttribute;
+};

@@ -1,0 +1,177 @@
+#include "Object.h"
+#include "Scene.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+namespace {
+
+// Builds a scene of named objects and records the signals it emits, with the active object at each one.
+class SceneTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        scene = Scene::getInstance();
+        ASSERT_EQ(scene->getNofObjects(), 0u) << "a previous test left objects in the scene";
+        scene->setAutoDelete(true);
+        const auto record = [this](const char* what) {
+            return [this, what] {
+                Object* a = scene->getActiveObject();
+                events << QString("%1:%2").arg(what, a ? a->getName() : "none");
+            };
+        };
+        connections << QObject::connect(scene, &Scene::activeObjectAboutToChange, record("about"));
+        connections << QObject::connect(scene, &Scene::activeObjectChanged, record("changed"));
+        connections << QObject::connect(scene, &Scene::objectRemoved, record("removed"));
+    }
+    void TearDown() override
+    {
+        for (const auto& c : connections)
+            QObject::disconnect(c);
+        scene->setAutoDelete(true);
+        while (Object* o = scene->getFirstObject())
+            scene->removeObject(o, false);
+    }
+    Object* add(const QString& name, bool makeActive = false)
+    {
+        auto* o = new Object(name);
+        scene->addObject(o, makeActive, false);
+        return o;
+    }
+
+    Scene* scene = nullptr;
+    QStringList events;
+    QList<QMetaObject::Connection> connections;
+};
+
+TEST_F(SceneTest, ObjectsAreWalkedInInsertionOrder)
+{
+    add("a");
+    add("b");
+    add("c");
+    QStringList names;
+    for (Object* o = scene->getFirstObject(); o; o = scene->getNextObject())
+        names << o->getName();
+    EXPECT_EQ(names, QStringList({"a", "b", "c"}));
+    EXPECT_EQ(scene->getNofObjects(), 3u);
+    EXPECT_EQ(scene->getNextObject(), nullptr);
+}
+
+TEST_F(SceneTest, AddingWithoutMakeActiveLeavesTheActiveObjectAndIsSilent)
+{
+    Object* a = add("a", true);
+    events.clear();
+    add("b");
+    EXPECT_EQ(scene->getActiveObject(), a);
+    EXPECT_TRUE(events.isEmpty());
+}
+
+TEST_F(SceneTest, RemovingTheActiveObjectAnnouncesItWhileStillActive)
+{
+    add("a");
+    Object* b = add("b", true);
+    add("c");
+    events.clear();
+    scene->removeObject(b, true);
+    EXPECT_EQ(events, QStringList({"about:b", "removed:none", "changed:c"}));
+}
+
+TEST_F(SceneTest, RemovingTheLastActiveObjectActivatesTheFirstOrNone)
+{
+    add("a");
+    Object* b = add("b", true);
+    scene->removeObject(b, true);
+    ASSERT_NE(scene->getActiveObject(), nullptr);
+    EXPECT_EQ(scene->getActiveObject()->getName(), "a");
+    events.clear();
+    scene->removeObject(scene->getActiveObject(), true);
+    EXPECT_EQ(events, QStringList({"about:a", "removed:none", "changed:none"}));
+    EXPECT_EQ(scene->getActiveObject(), nullptr);
+}
+
+TEST_F(SceneTest, RemovingAnInactiveObjectOnlyReportsTheRemoval)
+{
+    add("a", true);
+    Object* b = add("b");
+    events.clear();
+    scene->removeObject(b, true);
+    EXPECT_EQ(events, QStringList({"removed:a"}));
+}
+
+TEST_F(SceneTest, SilentRemovalEmitsNothing)
+{
+    Object* a = add("a", true);
+    events.clear();
+    scene->removeObject(a, false);
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_EQ(scene->getActiveObject(), nullptr);
+}
+
+TEST_F(SceneTest, AutoDeleteOffHandsTheObjectBack)
+{
+    Object* a = add("a");
+    scene->setAutoDelete(false);
+    scene->removeObject(a, false);
+    EXPECT_FALSE(scene->containsObject(a));
+    EXPECT_EQ(scene->getNofObjects(), 0u);
+    // Still ours: re-adding and removing with auto-delete on disposes of it (AddressSanitizer checks both).
+    a->setName("again");
+    scene->setAutoDelete(true);
+    scene->addObject(a, false, false);
+    scene->removeObject(a, false);
+    EXPECT_EQ(scene->getNofObjects(), 0u);
+}
+
+TEST_F(SceneTest, AutoDeleteDisposesOfAnObjectOutsideTheScene)
+{
+    // An object taken out earlier without deleting is handed back for disposal; the leak checker sees it freed.
+    Object* a = add("a");
+    scene->setAutoDelete(false);
+    scene->removeObject(a, false);
+    scene->setAutoDelete(true);
+    scene->removeObject(a, false);
+    EXPECT_EQ(scene->getNofObjects(), 0u);
+}
+
+TEST_F(SceneTest, UniqueNamesAvoidEveryObjectName)
+{
+    EXPECT_EQ(scene->getUniqueName("VomexSphere"), "VomexSphere");
+    add("VomexSphere");
+    add("VomexSphere1");
+    EXPECT_EQ(scene->getUniqueName("VomexSphere"), "VomexSphere2");
+}
+
+TEST_F(SceneTest, SettingTheActiveObjectEmitsAroundTheChange)
+{
+    Object* a = add("a", true);
+    Object* b = add("b");
+    events.clear();
+    scene->setActiveObject(b);
+    scene->setActiveObject(b);
+    EXPECT_EQ(events, QStringList({"about:a", "changed:b"}));
+    (void)a;
+}
+
+TEST_F(SceneTest, SurfelSettersNotifyOnlyWhenAsked)
+{
+    Object* a = add("a");
+    SurfelInterface* s = a->getSurfelCollection()->addSurfel(false);
+    int frames = 0;
+    const auto c = QObject::connect(scene, &Scene::renderFrame, [&] { ++frames; });
+    scene->setSurfelDiffuseColor(s, 0xFF102030u, false);
+    scene->setSurfelPosition(s, {1, 2, 3}, false);
+    scene->setSurfelNormal(s, {0, 1, 0}, false);
+    scene->setSurfelRadius(s, 0.5f, false);
+    EXPECT_EQ(frames, 0);
+    scene->setSurfelDiffuseColor(s, 0xFF405060u, true);
+    EXPECT_EQ(frames, 1);
+    QObject::disconnect(c);
+    EXPECT_EQ(s->getDiffuseColor(), 0xFF405060u);
+    EXPECT_EQ(s->getPosition(), Vector3D(1, 2, 3));
+    EXPECT_EQ(s->getNormal(), Vector3D(0, 1, 0));
+    EXPECT_EQ(s->getRadius(), 0.5f);
+}
+
+} // namespace
