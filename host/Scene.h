@@ -10,8 +10,8 @@ class Object;
 class SurfelInterface;
 
 // The editor's scene: the objects in insertion order and the active one. A single instance lives for the
-// whole process (getInstance). The scene owns the objects in it; removing an object with auto-delete on deletes
-// it, with auto-delete off hands it back to the caller.
+// whole process (getInstance). The scene owns the objects in it; removing an object with auto-delete on
+// deletes it, with auto-delete off hands it back to the caller.
 class Scene final : public QObject
 {
     Q_OBJECT
@@ -36,11 +36,11 @@ public:
     QString addObject(Object* object, bool makeActive, bool emitSignals);
 
     // Takes object out of the scene. With emitSignals and object active, activeObjectAboutToChange is emitted
-    // while it is still active, then objectRemoved (with no object active), then activeObjectChanged with the next object (the one
-    // after it, else the first, else none) active; a non-active object only emits objectRemoved. Without
-    // emitSignals nothing is emitted and the active object stays as it is unless it was the one removed.
-    // With auto-delete on, object is deleted afterwards, also when it was not in the scene: the caller hands
-    // it over for disposal.
+    // while it is still active, then objectRemoved (with no object active), then activeObjectChanged with the
+    // next object (the one after it, else the first, else none) active; a non-active object only emits
+    // objectRemoved. Without emitSignals nothing is emitted and the active object stays as it is unless it
+    // was the one removed. With auto-delete on, object is deleted afterwards, also when it was not in the
+    // scene: the caller hands it over for disposal.
     void removeObject(Object* object, bool emitSignals);
 
     void setAutoDelete(bool on) { autoDelete = on; }

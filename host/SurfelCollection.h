@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-// The surfels of one object. Storage is a list of fixed-size contiguous chunks, so adding a surfel never moves
-// the others (pointers handed out stay valid until the collection is destroyed) and no surfel is a heap block
-// of its own. The collection keeps one iteration cursor for getFirstSurfel / getNextSurfel.
+// The surfels of one object. Storage is a list of fixed-size contiguous chunks, so adding a surfel never
+// moves the others (pointers handed out stay valid until the collection is destroyed) and no surfel is a heap
+// block of its own. The collection keeps one iteration cursor for getFirstSurfel / getNextSurfel.
 class SurfelCollection final
 {
 public:

@@ -3,8 +3,8 @@
 #include "Vector3D.h"
 
 // One surface element: position, normal, radius and diffuse colour (0xAARRGGBB). Surfels live inside a
-// SurfelCollection, which keeps them at stable addresses; plug-ins change them through the Scene setters so that
-// the view learns about the change.
+// SurfelCollection, which keeps them at stable addresses; plug-ins change them through the Scene setters so
+// that the view learns about the change.
 class SurfelInterface final
 {
 public:

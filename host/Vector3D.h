@@ -16,17 +16,29 @@ public:
     constexpr float y() const { return v[1]; }
     constexpr float z() const { return v[2]; }
 
-    constexpr Vector3D operator+(const Vector3D& o) const { return {v[0] + o.v[0], v[1] + o.v[1], v[2] + o.v[2]}; }
-    constexpr Vector3D operator-(const Vector3D& o) const { return {v[0] - o.v[0], v[1] - o.v[1], v[2] - o.v[2]}; }
+    constexpr Vector3D operator+(const Vector3D& o) const
+    {
+        return {v[0] + o.v[0], v[1] + o.v[1], v[2] + o.v[2]};
+    }
+    constexpr Vector3D operator-(const Vector3D& o) const
+    {
+        return {v[0] - o.v[0], v[1] - o.v[1], v[2] - o.v[2]};
+    }
     // Component-by-component product.
-    constexpr Vector3D operator*(const Vector3D& o) const { return {v[0] * o.v[0], v[1] * o.v[1], v[2] * o.v[2]}; }
+    constexpr Vector3D operator*(const Vector3D& o) const
+    {
+        return {v[0] * o.v[0], v[1] * o.v[1], v[2] * o.v[2]};
+    }
     constexpr Vector3D operator*(float s) const { return {v[0] * s, v[1] * s, v[2] * s}; }
     constexpr Vector3D operator/(float s) const { return {v[0] / s, v[1] / s, v[2] / s}; }
     constexpr Vector3D& operator+=(const Vector3D& o) { return *this = *this + o; }
     constexpr Vector3D& operator-=(const Vector3D& o) { return *this = *this - o; }
     constexpr bool operator==(const Vector3D& o) const = default;
 
-    constexpr float dotProduct(const Vector3D& o) const { return v[0] * o.v[0] + v[1] * o.v[1] + v[2] * o.v[2]; }
+    constexpr float dotProduct(const Vector3D& o) const
+    {
+        return v[0] * o.v[0] + v[1] * o.v[1] + v[2] * o.v[2];
+    }
     float distance(const Vector3D& o) const
     {
         const Vector3D d = *this - o;

@@ -18,6 +18,11 @@ double BlockPrimitive::getValue(const Vector3D& p) const
     return std::min({t.x(), t.y(), t.z()});
 }
 
+void BlockPrimitive::colorsAt(const Vector3D* points, std::size_t count, QRgb* colors) const
+{
+    claimWhere([this](const Vector3D& p) { return BlockPrimitive::getValue(p); }, points, count, colors);
+}
+
 BoundingBox BlockPrimitive::getBoundingBox()
 {
     BoundingBox box{corner.x() - size.x() - 1, corner.y() - size.y() - 1, corner.z() - size.z() - 1,
@@ -38,8 +43,8 @@ void BlockPrimitive::writeHyperFunBody(QTextStream& stream)
     stream << colorVariable() << " = ";
     texture->writeHyperFunBody(stream);
     stream << ";\n";
-    stream << name << " = hfBlock (x,center_" << name << ", " << size.x() << ", " << size.y() << ", " << size.z()
-           << ");\n\n";
+    stream << name << " = hfBlock (x,center_" << name << ", " << size.x() << ", " << size.y() << ", "
+           << size.z() << ");\n\n";
 }
 
 void BlockPrimitive::save(QTextStream& stream)

@@ -8,9 +8,11 @@
 class BlockPrimitive final : public VomexPrimitive
 {
 public:
-    BlockPrimitive(const QString& name, const Vector3D& corner, float dx, float dy, float dz, VomexTexture* texture);
+    BlockPrimitive(const QString& name, const Vector3D& corner, float dx, float dy, float dz,
+                   VomexTexture* texture);
 
     double getValue(const Vector3D& p) const override;
+    void colorsAt(const Vector3D* points, std::size_t count, QRgb* colors) const override;
     // A full edge length plus 1 on each side of the corner, grown by 1.5.
     BoundingBox getBoundingBox() override;
     void writeHyperFunDeclarations(QTextStream& stream) override;

@@ -2,9 +2,18 @@
 
 #include "Scene.h"
 
-ColorAttribute::ColorAttribute(int red, int green, int blue) : color(red, green, blue) {}
+ColorAttribute::ColorAttribute(int red, int green, int blue) : ColorAttribute(QColor(red, green, blue)) {}
 
-ColorAttribute::ColorAttribute(const QColor& color) : color(color) {}
+ColorAttribute::ColorAttribute(const QColor& color)
+    : color(color), packed(pack(color.red(), color.green(), color.blue()))
+{
+}
+
+void ColorAttribute::setColor(const QColor& newColor)
+{
+    color = newColor;
+    packed = pack(color.red(), color.green(), color.blue());
+}
 
 void ColorAttribute::apply(SurfelInterface* surfel, Scene* scene, bool notify)
 {

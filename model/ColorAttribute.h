@@ -14,10 +14,10 @@ public:
     void apply(SurfelInterface* surfel, Scene* scene, bool notify) override;
 
     QColor getColor() const { return color; }
-    void setColor(const QColor& newColor) { color = newColor; }
+    void setColor(const QColor& newColor);
 
     // The value apply passes to the host.
-    unsigned argb() const { return pack(color.red(), color.green(), color.blue()); }
+    unsigned argb() const { return packed; }
     static constexpr unsigned pack(int red, int green, int blue)
     {
         return 0xFF000000u | (static_cast<unsigned>(red) << 16) | (static_cast<unsigned>(green) << 8) |
@@ -26,4 +26,6 @@ public:
 
 private:
     QColor color;
+    // Kept with the colour: surfels are painted by the million and QColor's accessors are not inline.
+    unsigned packed;
 };

@@ -4,7 +4,8 @@
 
 #include <QTextStream>
 
-SpherePrimitive::SpherePrimitive(const QString& name, const Vector3D& center, float radius, VomexTexture* texture)
+SpherePrimitive::SpherePrimitive(const QString& name, const Vector3D& center, float radius,
+                                 VomexTexture* texture)
     : VomexPrimitive(name, texture), center(center), radius(radius)
 {
 }
@@ -12,6 +13,11 @@ SpherePrimitive::SpherePrimitive(const QString& name, const Vector3D& center, fl
 double SpherePrimitive::getValue(const Vector3D& p) const
 {
     return radius - p.distance(center);
+}
+
+void SpherePrimitive::colorsAt(const Vector3D* points, std::size_t count, QRgb* colors) const
+{
+    claimWhere([this](const Vector3D& p) { return SpherePrimitive::getValue(p); }, points, count, colors);
 }
 
 BoundingBox SpherePrimitive::getBoundingBox()
@@ -40,8 +46,8 @@ void SpherePrimitive::writeHyperFunBody(QTextStream& stream)
 
 void SpherePrimitive::save(QTextStream& stream)
 {
-    stream << "primitive sphere " << name << " " << center.x() << " " << center.y() << " " << center.z() << " "
-           << radius << " " << textureName();
+    stream << "primitive sphere " << name << " " << center.x() << " " << center.y() << " " << center.z()
+           << " " << radius << " " << textureName();
 }
 
 void SpherePrimitive::load(QTextStream& stream)

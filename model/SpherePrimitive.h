@@ -10,6 +10,7 @@ public:
     SpherePrimitive(const QString& name, const Vector3D& center, float radius, VomexTexture* texture);
 
     double getValue(const Vector3D& p) const override;
+    void colorsAt(const Vector3D* points, std::size_t count, QRgb* colors) const override;
     // The ball's cube, grown by 1.2 about the centre.
     BoundingBox getBoundingBox() override;
     void writeHyperFunDeclarations(QTextStream& stream) override;

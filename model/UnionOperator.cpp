@@ -30,11 +30,17 @@ VomexAttribute* UnionOperator::getAttribute(const Vector3D& p)
     return right->getAttribute(p);
 }
 
-std::optional<QRgb> UnionOperator::colorAt(const Vector3D& p) const
+QRgb UnionOperator::colorAt(const Vector3D& p) const
 {
-    if (const std::optional<QRgb> color = left->colorAt(p))
+    if (const QRgb color = left->colorAt(p); color != noColor)
         return color;
     return right->colorAt(p);
+}
+
+void UnionOperator::colorsAt(const Vector3D* points, std::size_t count, QRgb* colors) const
+{
+    left->colorsAt(points, count, colors);
+    right->colorsAt(points, count, colors);
 }
 
 void UnionOperator::writeHyperFunModel(QTextStream& stream)
@@ -58,8 +64,8 @@ void UnionOperator::writeHyperFunBody(QTextStream& stream)
     left->writeHyperFunBody(stream);
     const QString l = left->getName();
     const QString r = right->getName();
-    stream << name << " = hfA_Union(" << l << ", " << r << ", " << colorVariable() << ", color_" << l << ", color_"
-           << r << ", 1);\n";
+    stream << name << " = hfA_Union(" << l << ", " << r << ", " << colorVariable() << ", color_" << l
+           << ", color_" << r << ", 1);\n";
 }
 
 void UnionOperator::save(QTextStream& stream)

@@ -13,7 +13,9 @@ public:
     // f1 + f2 + sqrt(f1² + f2²): not negative exactly where one of the children is not negative.
     double getValue(const Vector3D& p) const override;
     VomexAttribute* getAttribute(const Vector3D& p) override;
-    std::optional<QRgb> colorAt(const Vector3D& p) const override;
+    QRgb colorAt(const Vector3D& p) const override;
+    // The left subtree colours first; the right one only sees what is left unclaimed.
+    void colorsAt(const Vector3D* points, std::size_t count, QRgb* colors) const override;
     void writeHyperFunModel(QTextStream& stream) override;
     void writeHyperFunDeclarations(QTextStream& stream) override;
     void writeHyperFunBody(QTextStream& stream) override;

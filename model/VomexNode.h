@@ -6,7 +6,7 @@
 #include <QRgb>
 #include <QString>
 
-#include <optional>
+#include <cstddef>
 
 class Vector3D;
 class VomexAttribute;
@@ -25,9 +25,16 @@ public:
     virtual double getValue(const Vector3D& p) const = 0;
     virtual bool isComplete() const = 0;
 
-    // The colour getAttribute would paint at p, packed as 0xAARRGGBB, or nothing where getAttribute gives
-    // null. Unlike getAttribute it changes nothing, so colouring calls it from several threads at once.
-    virtual std::optional<QRgb> colorAt(const Vector3D& p) const = 0;
+    // The colour getAttribute would paint at p, packed as 0xAARRGGBB, or noColor where getAttribute gives
+    // null (a real colour always has alpha 255, so it is never 0). Unlike getAttribute it changes nothing, so
+    // colouring calls it from several threads at once.
+    virtual QRgb colorAt(const Vector3D& p) const = 0;
+    static constexpr QRgb noColor = 0;
+
+    // colorAt for a block of count points, filling only the entries of colors that still hold noColor;
+    // entries that hold a colour already are left alone and their points need not be looked at. Colouring
+    // calls it on blocks of surfels so that one virtual call serves many points.
+    virtual void colorsAt(const Vector3D* points, std::size_t count, QRgb* colors) const;
 
     QString getName() const { return name; }
     void setName(const QString& newName) { name = newName; }
@@ -38,7 +45,8 @@ public:
     VomexNode* getParent() const { return parent; }
     void setParent(VomexNode* node) { parent = node; }
 
-    // Deletes the whole subtree below this node, children first; the node itself and its links stay as they are.
+    // Deletes the whole subtree below this node, children first; the node itself and its links stay as they
+    // are.
     void deleteChildren();
 
 protected:

@@ -4,7 +4,9 @@
 
 #include <QTextStream>
 
-VomexPrimitive::VomexPrimitive(const QString& name, VomexTexture* texture) : VomexNode(name), texture(texture) {}
+VomexPrimitive::VomexPrimitive(const QString& name, VomexTexture* texture) : VomexNode(name), texture(texture)
+{
+}
 
 VomexAttribute* VomexPrimitive::getAttribute(const Vector3D& p)
 {
@@ -14,12 +16,17 @@ VomexAttribute* VomexPrimitive::getAttribute(const Vector3D& p)
     return texture->getAttribute(p);
 }
 
-std::optional<QRgb> VomexPrimitive::colorAt(const Vector3D& p) const
+QRgb VomexPrimitive::colorAt(const Vector3D& p) const
 {
     const double v = getValue(p);
     if (!(v >= 0.0))
-        return std::nullopt;
+        return noColor;
     return texture->colorAt(p);
+}
+
+void VomexPrimitive::colorsAt(const Vector3D* points, std::size_t count, QRgb* colors) const
+{
+    claimWhere([this](const Vector3D& p) { return getValue(p); }, points, count, colors);
 }
 
 bool VomexPrimitive::isComplete() const

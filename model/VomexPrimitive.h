@@ -1,9 +1,9 @@
 #pragma once
 
 #include "BoundingBox.h"
+#include "Vector3D.h"
 #include "VomexNode.h"
-
-class VomexTexture;
+#include "VomexTexture.h"
 
 // A leaf of a constructive tree: an implicit field that paints the points where it is zero or more with its
 // texture. The texture is not owned.
@@ -12,7 +12,8 @@ class VomexPrimitive : public VomexNode
 public:
     // Null where the field is negative or not a number, else the texture's attribute at p.
     VomexAttribute* getAttribute(const Vector3D& p) override;
-    std::optional<QRgb> colorAt(const Vector3D& p) const override;
+    QRgb colorAt(const Vector3D& p) const override;
+    void colorsAt(const Vector3D* points, std::size_t count, QRgb* colors) const override;
     // True for a leaf, as a primitive always is in a well-formed tree.
     bool isComplete() const override;
     // The function of this primitive alone, with the declarations and body that the kind writes.
@@ -26,6 +27,16 @@ public:
 
 protected:
     VomexPrimitive(const QString& name, VomexTexture* texture);
+
+    // colorsAt with field evaluated directly, so that a kind can pass its own getValue without virtual
+    // dispatch per point.
+    template <typename Field>
+    void claimWhere(const Field& field, const Vector3D* points, std::size_t count, QRgb* colors) const
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            if (colors[i] == noColor && field(points[i]) >= 0.0)
+                colors[i] = texture->colorAt(points[i]);
+    }
 
     // The name of the texture, as the scene record ends with it; "default" when there is none.
     QString textureName() const;

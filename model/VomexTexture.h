@@ -21,8 +21,8 @@ public:
     // getAttribute call or its destruction.
     virtual VomexAttribute* getAttribute(const Vector3D& p) = 0;
 
-    // The colour getAttribute would give at p, packed as 0xAARRGGBB; changes nothing, so it may be called from
-    // several threads at once.
+    // The colour getAttribute would give at p, packed as 0xAARRGGBB; changes nothing, so it may be called
+    // from several threads at once.
     virtual QRgb colorAt(const Vector3D& p) const = 0;
 
     void writeHyperFunModel(QTextStream&) override {}

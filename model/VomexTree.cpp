@@ -97,17 +97,20 @@ void VomexTree::computeColors(SurfelCollection* collection)
 
     // The colours are worked out on all cores first, from the nodes' side-effect-free colour query; the host
     // is then called once per surfel in collection order, as the sequential algorithm would. A zero entry is
-    // a surfel nobody claims (every claimed colour has alpha 255).
+    // a surfel nobody claims.
     std::vector<SurfelInterface*> surfels;
     surfels.reserve(n);
-    for (SurfelInterface* s = collection->getFirstSurfel(); s && surfels.size() < n; s = collection->getNextSurfel())
+    for (SurfelInterface* s = collection->getFirstSurfel(); s && surfels.size() < n;
+         s = collection->getNextSurfel())
         surfels.push_back(s);
-    std::vector<QRgb> colors(surfels.size(), 0u);
+    std::vector<QRgb> colors(surfels.size(), VomexNode::noColor);
     if (root) {
-        const VomexNode* model = root;
-        parallelFor(surfels.size(), 2048, [&](std::size_t begin, std::size_t end) {
+        constexpr std::size_t block = 2048;
+        parallelFor(surfels.size(), block, [&](std::size_t begin, std::size_t end) {
+            Vector3D positions[block];
             for (std::size_t i = begin; i < end; ++i)
-                colors[i] = model->colorAt(surfels[i]->getPosition()).value_or(0u);
+                positions[i - begin] = surfels[i]->getPosition();
+            root->colorsAt(positions, end - begin, colors.data() + begin);
         });
     }
 
@@ -116,7 +119,7 @@ void VomexTree::computeColors(SurfelCollection* collection)
     const unsigned step = last / 100;
     for (unsigned i = 0; i < surfels.size(); ++i) {
         const bool notify = i == last;
-        if (colors[i] != 0u)
+        if (colors[i] != VomexNode::noColor)
             scene->setSurfelDiffuseColor(surfels[i], colors[i], notify);
         else
             defaultAttribute->apply(surfels[i], scene, notify);

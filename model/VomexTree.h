@@ -21,13 +21,14 @@ public:
     virtual ~VomexTree();
 
     // Joins primitive to the insertion point through op, so that primitive becomes the left child of op and
-    // the new insertion point. Takes ownership of both; into an empty tree primitive becomes the root and op is
-    // deleted. op may be null only when the tree is empty.
+    // the new insertion point. Takes ownership of both; into an empty tree primitive becomes the root and op
+    // is deleted. op may be null only when the tree is empty.
     virtual void insertPrimitive(VomexPrimitive* primitive, VomexOperator* op);
-    // Unlinks primitive (a node of this tree) and deletes the operator above it. Returns primitive, which then
-    // belongs to the caller; its own links are left as they were.
+    // Unlinks primitive (a node of this tree) and deletes the operator above it. Returns primitive, which
+    // then belongs to the caller; its own links are left as they were.
     virtual VomexPrimitive* removePrimitive(VomexPrimitive* primitive);
-    // Paints every surfel of collection with the colour of its position, reporting progress to the status bar.
+    // Paints every surfel of collection with the colour of its position, reporting progress to the status
+    // bar.
     virtual void computeColors(SurfelCollection* collection);
 
     VomexNode* getRoot() const { return root; }

@@ -126,7 +126,8 @@ TEST_F(SceneTest, AutoDeleteOffHandsTheObjectBack)
 
 TEST_F(SceneTest, AutoDeleteDisposesOfAnObjectOutsideTheScene)
 {
-    // An object taken out earlier without deleting is handed back for disposal; the leak checker sees it freed.
+    // An object taken out earlier without deleting is handed back for disposal; the leak checker sees it
+    // freed.
     Object* a = add("a");
     scene->setAutoDelete(false);
     scene->removeObject(a, false);

@@ -13,8 +13,9 @@ struct ValueCase
 TEST(BlockPrimitive, FieldIsTheSmallestAxisProduct)
 {
     BlockPrimitive b("B", {0, 0, 0}, 2, 2, 2, defaultTexture());
-    for (const ValueCase& c : {ValueCase{{1, 1, 1}, 1.0}, ValueCase{{0.5f, 1, 1}, 0.75}, ValueCase{{2, 1, 1}, 0.0},
-                               ValueCase{{3, 1, 1}, -3.0}, ValueCase{{1, 1, -1}, -3.0}})
+    for (const ValueCase& c :
+         {ValueCase{{1, 1, 1}, 1.0}, ValueCase{{0.5f, 1, 1}, 0.75}, ValueCase{{2, 1, 1}, 0.0},
+          ValueCase{{3, 1, 1}, -3.0}, ValueCase{{1, 1, -1}, -3.0}})
         EXPECT_DOUBLE_EQ(b.getValue(c.p), c.value) << c.p.x() << " " << c.p.y() << " " << c.p.z();
 }
 

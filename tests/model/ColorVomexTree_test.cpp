@@ -62,7 +62,7 @@ TEST_P(ColorVomexTreeRemoval, ReshapesAndMovesTheInsertionPoint)
 {
     const RemovalCase& c = GetParam();
     ThreePrimitiveTree t;
-    VomexPrimitive* victim = QString(c.removed) == "P1" ? static_cast<VomexPrimitive*>(t.p1)
+    VomexPrimitive* victim = QString(c.removed) == "P1"   ? static_cast<VomexPrimitive*>(t.p1)
                              : QString(c.removed) == "P2" ? static_cast<VomexPrimitive*>(t.p2)
                                                           : static_cast<VomexPrimitive*>(t.p3);
     EXPECT_EQ(t.tree.removePrimitive(victim), victim);
@@ -136,7 +136,7 @@ TEST(ColorVomexTree, EmptyTreePaintsEverySurfelGrey)
     delete object;
 }
 
-TEST(ColorVomexTree, ParallelColouringMatchesTheAttributeOfEverySurfel)
+TEST(ColorVomexTree, ParallelColouringAndColourQueryMatchTheAttributeOfEverySurfel)
 {
     // Many overlapping primitives on a large sample, so every worker thread has work; the colours must be
     // exactly those the sequential getAttribute walk gives.
@@ -148,7 +148,8 @@ TEST(ColorVomexTree, ParallelColouringMatchesTheAttributeOfEverySurfel)
         const Vector3D p(coordinate(random), coordinate(random), coordinate(random));
         VomexPrimitive* primitive =
             i % 2 ? static_cast<VomexPrimitive*>(new SpherePrimitive("S", p, size(random), &textures[i % 3]))
-                  : new BlockPrimitive("B", p, size(random), size(random), size(random), &textures[(i + 1) % 3]);
+                  : new BlockPrimitive("B", p, size(random), size(random), size(random),
+                                       &textures[(i + 1) % 3]);
         tree.insertPrimitive(primitive, new UnionOperator);
     }
     Object* object = SampleObject::create("o", 60000);
@@ -161,6 +162,7 @@ TEST(ColorVomexTree, ParallelColouringMatchesTheAttributeOfEverySurfel)
         const unsigned expected = attribute ? attribute->argb() : 0xFFA0A0A0u;
         claimed += attribute != nullptr;
         ASSERT_EQ(s->getDiffuseColor(), expected) << "surfel " << i;
+        ASSERT_EQ(tree.getRoot()->colorAt(s->getPosition()), attribute ? expected : VomexNode::noColor) << i;
     }
     EXPECT_GT(claimed, 1000u);
     EXPECT_LT(claimed, c->getNofSurfels());

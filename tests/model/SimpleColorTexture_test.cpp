@@ -30,8 +30,10 @@ TEST(SimpleColorTexture, HyperFunExpressionOnly)
 {
     SimpleColorTexture red("red", {255, 0, 0});
     SimpleColorTexture black("black", {0, 0, 0});
-    EXPECT_EQ(hyperFunText([&](QTextStream& s) { red.writeHyperFunBody(s); }), "[1.000000, 0.000000, 0.000000]");
-    EXPECT_EQ(hyperFunText([&](QTextStream& s) { black.writeHyperFunBody(s); }), "[0.000000, 0.000000, 0.000000]");
+    EXPECT_EQ(hyperFunText([&](QTextStream& s) { red.writeHyperFunBody(s); }),
+              "[1.000000, 0.000000, 0.000000]");
+    EXPECT_EQ(hyperFunText([&](QTextStream& s) { black.writeHyperFunBody(s); }),
+              "[0.000000, 0.000000, 0.000000]");
     EXPECT_EQ(hyperFunText([&](QTextStream& s) {
                   red.writeHyperFunModel(s);
                   red.writeHyperFunDeclarations(s);

@@ -16,8 +16,8 @@ struct ValueCase
 TEST(SpherePrimitive, FieldIsRadiusMinusDistance)
 {
     SpherePrimitive s("S", {0, 0, 0}, 2.0f, defaultTexture());
-    for (const ValueCase& c : {ValueCase{{0, 0, 0}, 2.0}, ValueCase{{2, 0, 0}, 0.0}, ValueCase{{3, 0, 0}, -1.0},
-                               ValueCase{{0, -1, 0}, 1.0}})
+    for (const ValueCase& c : {ValueCase{{0, 0, 0}, 2.0}, ValueCase{{2, 0, 0}, 0.0},
+                               ValueCase{{3, 0, 0}, -1.0}, ValueCase{{0, -1, 0}, 1.0}})
         EXPECT_DOUBLE_EQ(s.getValue(c.p), c.value) << c.p.x() << " " << c.p.y() << " " << c.p.z();
 }
 
@@ -39,7 +39,7 @@ TEST(SpherePrimitive, AttributeOnlyWhereTheFieldIsNotNegative)
     EXPECT_EQ(s.getAttribute({2, 0, 0}), red.getAttribute({})); // on the surface: value exactly 0
     EXPECT_EQ(s.getAttribute({2.000001f, 0, 0}), nullptr);
     EXPECT_EQ(s.colorAt({2, 0, 0}), 0xFFFF0000u);
-    EXPECT_FALSE(s.colorAt({3, 0, 0}).has_value());
+    EXPECT_EQ(s.colorAt({3, 0, 0}), VomexNode::noColor);
 
     // A radius of 0 claims the centre alone; a NaN position claims nothing.
     SpherePrimitive point("P", {1, 1, 1}, 0.0f, &red);
@@ -47,7 +47,7 @@ TEST(SpherePrimitive, AttributeOnlyWhereTheFieldIsNotNegative)
     EXPECT_EQ(point.getAttribute({1, 1, 1.001f}), nullptr);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     EXPECT_EQ(s.getAttribute({nan, 0, 0}), nullptr);
-    EXPECT_FALSE(s.colorAt({nan, 0, 0}).has_value());
+    EXPECT_EQ(s.colorAt({nan, 0, 0}), VomexNode::noColor);
 }
 
 TEST(SpherePrimitive, IsCompleteAsALeaf)

@@ -52,7 +52,8 @@ TEST(UnionOperator, ValueIsTheRFunctionUnion)
     {
         double f1, f2, expected;
     };
-    for (const Case& c : {Case{3, 4, 12}, Case{-3, -4, -2}, Case{2, -2, 2 * std::sqrt(2.0)}, Case{0, -5, 0}}) {
+    for (const Case& c :
+         {Case{3, 4, 12}, Case{-3, -4, -2}, Case{2, -2, 2 * std::sqrt(2.0)}, Case{0, -5, 0}}) {
         Join j;
         j.l.value = c.f1;
         j.r.value = c.f2;
@@ -72,10 +73,10 @@ TEST(UnionOperator, LeftColourFirstThenRight)
         j.l.value = c.f1;
         j.r.value = c.f2;
         VomexAttribute* a = j.u.getAttribute({});
-        const std::optional<QRgb> color = j.u.colorAt({});
+        const QRgb color = j.u.colorAt({});
         if (c.expectedGrey == 0) {
             EXPECT_EQ(a, nullptr);
-            EXPECT_FALSE(color.has_value());
+            EXPECT_EQ(color, VomexNode::noColor);
         } else {
             ASSERT_NE(a, nullptr);
             const QColor expected(c.expectedGrey, c.expectedGrey, c.expectedGrey);
@@ -130,7 +131,8 @@ TEST(UnionOperator, HyperFunOrdersRightSubtreeFirst)
               "array center_Ball[3];\narray color_Ball[3];\n\n");
     const QString body = hyperFunText([&](QTextStream& s) { join->writeHyperFunBody(s); });
     EXPECT_TRUE(body.startsWith("center_Box"));
-    EXPECT_TRUE(body.endsWith("Join = hfA_Union(Ball, Box, s, color_Ball, color_Box, 1);\n")) << body.toStdString();
+    EXPECT_TRUE(body.endsWith("Join = hfA_Union(Ball, Box, s, color_Ball, color_Box, 1);\n"))
+        << body.toStdString();
     const QString model = hyperFunText([&](QTextStream& s) { join->writeHyperFunModel(s); });
     EXPECT_TRUE(model.startsWith("my_model(x[3], a[1], s[3])\n{\narray center_Box[3];"));
     EXPECT_TRUE(model.endsWith("color_Box, 1);\n\n}\n"));

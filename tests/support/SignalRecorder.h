@@ -18,8 +18,9 @@ public:
         StatusBar* bar = StatusBar::getInstance();
         connections[0] = QObject::connect(bar, &StatusBar::messageChanged,
                                           [this](const QString& text, int) { messages << text; });
-        connections[1] = QObject::connect(bar, &StatusBar::progressChanged,
-                                          [this](int percent, bool done) { progress.emplace_back(percent, done); });
+        connections[1] = QObject::connect(bar, &StatusBar::progressChanged, [this](int percent, bool done) {
+            progress.emplace_back(percent, done);
+        });
     }
     ~StatusBarRecorder()
     {
