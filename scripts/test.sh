@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: once in the normal build (build/), once in the
+# AddressSanitizer/UndefinedBehaviorSanitizer build (build/sanitize/, without benchmarks).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/install-deps.sh"
+"$top/scripts/build.sh"
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir "$top/build" --output-on-failure -j "$(nproc)"
+
+cmake -S "$top" -B "$top/build/sanitize" -DCMAKE_BUILD_TYPE=Debug -DVOMEX_SANITIZE=ON -DVOMEX_BUILD_BENCHMARKS=OFF
+cmake --build "$top/build/sanitize" -j "$(nproc)"
+ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$top/tests/support/lsan.supp" \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir "$top/build/sanitize" --output-on-failure -j "$(nproc)"
