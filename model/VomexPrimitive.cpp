@@ -42,6 +42,11 @@ void VomexPrimitive::writeHyperFunModel(QTextStream& stream)
     stream << "\n}\n";
 }
 
+QString VomexPrimitive::problem() const
+{
+    return {};
+}
+
 QString VomexPrimitive::textureName() const
 {
     return texture ? texture->getName() : QStringLiteral("default");

@@ -21,6 +21,10 @@ public:
 
     // xmin, ymin, zmin, xmax, ymax, zmax enclosing the surface with a margin.
     virtual BoundingBox getBoundingBox() = 0;
+    // Null when the primitive is usable, otherwise a short message naming it and saying what is wrong (a file
+    // record without points, a system that could not be solved). A primitive with a problem still answers
+    // every call safely, but claims no point.
+    virtual QString problem() const;
 
     VomexTexture* getTexture() const { return texture; }
     void setTexture(VomexTexture* newTexture) { texture = newTexture; }

@@ -1,0 +1,119 @@
+#include "ConvPointPrimitive.h"
+
+#include "PointList.h"
+
+#include <QTextStream>
+
+ConvPointPrimitive::ConvPointPrimitive(const QString& name, double sFactor, QVector<Vector3D>* points,
+                                       VomexTexture* texture, double threshold)
+    : VomexPrimitive(name, texture), sFactor(sFactor), sSquared(sFactor * sFactor), threshold(threshold),
+      points(points ? points : new QVector<Vector3D>)
+{
+    pointsChanged();
+}
+
+ConvPointPrimitive::~ConvPointPrimitive()
+{
+    delete points;
+}
+
+void ConvPointPrimitive::pointsChanged()
+{
+    const qsizetype n = points->size();
+    xs.resize(n);
+    ys.resize(n);
+    zs.resize(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        xs[i] = (*points)[i].x();
+        ys[i] = (*points)[i].y();
+        zs[i] = (*points)[i].z();
+    }
+}
+
+double ConvPointPrimitive::getValue(const Vector3D& p) const
+{
+    const double px = p.x(), py = p.y(), pz = p.z();
+    double sum = 0.0;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        const double dz = zs[i] - pz, dy = ys[i] - py, dx = xs[i] - px;
+        const double k = 1.0 / (1.0 + sSquared * (dz * dz + dy * dy + dx * dx));
+        sum += k * k;
+    }
+    return sum - threshold;
+}
+
+void ConvPointPrimitive::colorsAt(const Vector3D* points, std::size_t count, QRgb* colors) const
+{
+    claimWhere([this](const Vector3D& p) { return ConvPointPrimitive::getValue(p); }, points, count, colors);
+}
+
+BoundingBox ConvPointPrimitive::getBoundingBox()
+{
+    BoundingBox box = pointBounds(*points, points->size(), 30.0);
+    scaleBox(box, 2.0);
+    return box;
+}
+
+void ConvPointPrimitive::writeHyperFunDeclarations(QTextStream& stream)
+{
+    const qsizetype n = points->size();
+    stream << "array vect_" << name << "[" << 3 * n << "];\n"
+           << "array S_" << name << "[" << n << "];\n"
+           << "array color_" << name << "[3];\n\n";
+}
+
+void ConvPointPrimitive::writeHyperFunBody(QTextStream& stream)
+{
+    writeHyperFunPoints(stream, name, *points);
+    stream << "S_" << name << " = [";
+    for (qsizetype i = 0; i < points->size(); ++i)
+        stream << (i > 0 ? ", " : "") << sFactor;
+    stream << "];\n";
+    stream << "threshold_" << name << " = " << threshold << ";\n";
+    stream << colorVariable() << " = ";
+    texture->writeHyperFunBody(stream);
+    stream << ";\n";
+    stream << name << " = hfConvPoint (x,vect_" << name << ",S_" << name << ",threshold_" << name << ");\n\n";
+}
+
+void ConvPointPrimitive::save(QTextStream& stream)
+{
+    stream << "primitive convpoint " << name << " " << sFactor << " " << threshold << " ";
+    writePoints(stream, *points, points->size());
+    stream << textureName();
+}
+
+void ConvPointPrimitive::load(QTextStream& stream)
+{
+    points->clear();
+    loadFailed = !readRecord(stream);
+    if (loadFailed)
+        points->clear();
+    pointsChanged();
+}
+
+bool ConvPointPrimitive::readRecord(QTextStream& stream)
+{
+    QString newName;
+    stream >> newName;
+    if (stream.status() != QTextStream::Ok)
+        return false;
+    name = newName;
+    double s = 0.0, t = 0.0;
+    stream >> s >> t;
+    if (stream.status() != QTextStream::Ok)
+        return false;
+    sFactor = s;
+    sSquared = s * s;
+    threshold = t;
+    return readPoints(stream, *points);
+}
+
+QString ConvPointPrimitive::problem() const
+{
+    if (loadFailed)
+        return name + QStringLiteral(": the point list could not be read");
+    if (points->isEmpty())
+        return name + QStringLiteral(": no points");
+    return {};
+}
