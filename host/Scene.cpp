@@ -5,8 +5,8 @@
 
 Scene* Scene::getInstance()
 {
-    static Scene* const scene = new Scene;
-    return scene;
+    static Scene scene;
+    return &scene;
 }
 
 Scene::~Scene()

@@ -10,8 +10,8 @@ class Object;
 class SurfelInterface;
 
 // The editor's scene: the objects in insertion order and the active one. A single instance lives for the
-// whole process (getInstance). The scene owns the objects in it; removing an object with auto-delete on
-// deletes it, with auto-delete off hands it back to the caller.
+// whole process (getInstance) and deletes the objects still in it at exit. The scene owns the objects in it;
+// removing an object with auto-delete on deletes it, with auto-delete off hands it back to the caller.
 class Scene final : public QObject
 {
     Q_OBJECT

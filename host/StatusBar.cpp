@@ -2,8 +2,8 @@
 
 StatusBar* StatusBar::getInstance()
 {
-    static StatusBar* const statusBar = new StatusBar;
-    return statusBar;
+    static StatusBar statusBar;
+    return &statusBar;
 }
 
 void StatusBar::showMessage(const QString& text, int timeout)
