@@ -111,9 +111,7 @@ bool ConvPointPrimitive::readRecord(QTextStream& stream)
 
 QString ConvPointPrimitive::problem() const
 {
-    if (loadFailed)
-        return name + QStringLiteral(": the point list could not be read");
-    if (points->isEmpty())
-        return name + QStringLiteral(": no points");
+    if (loadFailed || points->isEmpty())
+        return pointListProblem(name, loadFailed);
     return {};
 }

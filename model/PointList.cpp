@@ -42,6 +42,12 @@ BoundingBox pointBounds(const QVector<Vector3D>& points, qsizetype count, double
             hi.x() + margin, hi.y() + margin, hi.z() + margin};
 }
 
+QString pointListProblem(const QString& name, bool readFailed)
+{
+    return name + (readFailed ? QStringLiteral(": the point list could not be read")
+                              : QStringLiteral(": no points"));
+}
+
 void writeHyperFunPoints(QTextStream& stream, const QString& name, const QVector<Vector3D>& points)
 {
     stream << "vect_" << name << " = [";

@@ -23,5 +23,8 @@ void writePoints(QTextStream& stream, const QVector<Vector3D>& points, qsizetype
 // xmin, ymin, zmin, xmax, ymax, zmax; six zeros when count is 0.
 BoundingBox pointBounds(const QVector<Vector3D>& points, qsizetype count, double margin);
 
+// The problem() text of a primitive named name whose point list could not be read or is empty.
+QString pointListProblem(const QString& name, bool readFailed);
+
 // The HyperFun assignment "vect_" name " = [" x ", " y ", " z ... "];" with one line per point.
 void writeHyperFunPoints(QTextStream& stream, const QString& name, const QVector<Vector3D>& points);

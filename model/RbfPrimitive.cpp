@@ -1,0 +1,178 @@
+#include "RbfPrimitive.h"
+
+#include "LinearSolver.h"
+#include "PointList.h"
+
+#include <QTextStream>
+
+#include <cmath>
+
+namespace {
+
+// The kernel |d|³ of the offset (dx, dy, dz).
+double kernel(double dx, double dy, double dz)
+{
+    const double r = std::sqrt(dx * dx + dy * dy + dz * dz);
+    return r * (r * r);
+}
+
+} // namespace
+
+RbfPrimitive::RbfPrimitive(const QString& name, QVector<Vector3D>* points, VomexTexture* texture)
+    : VomexPrimitive(name, texture), points(points ? points : new QVector<Vector3D>), boundingBox(6, 0.0)
+{
+    fit();
+}
+
+RbfPrimitive::~RbfPrimitive()
+{
+    delete points;
+}
+
+void RbfPrimitive::fit()
+{
+    userPointCount = points->size();
+    coefficients.clear();
+    xs.clear();
+    ys.clear();
+    zs.clear();
+    boundingBox = pointBounds(*points, userPointCount, 30.0);
+    if (userPointCount == 0) {
+        state = State::NoPoints;
+        return;
+    }
+    scaleBox(boundingBox, 1.2);
+    const float x0 = float(boundingBox[0]), y0 = float(boundingBox[1]), z0 = float(boundingBox[2]);
+    const float x1 = float(boundingBox[3]), y1 = float(boundingBox[4]), z1 = float(boundingBox[5]);
+    *points << Vector3D(x1, y1, z1) << Vector3D(x1, y1, z0) << Vector3D(x1, y0, z1) << Vector3D(x1, y0, z0)
+            << Vector3D(x0, y1, z1) << Vector3D(x0, y1, z0) << Vector3D(x0, y0, z1) << Vector3D(x0, y0, z0);
+
+    const qsizetype n = points->size();
+    const qsizetype order = n + 4;
+    std::vector<double> px(n), py(n), pz(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        px[i] = (*points)[i].x();
+        py[i] = (*points)[i].y();
+        pz[i] = (*points)[i].z();
+    }
+    // Row i: the kernels of point i against every point, then 1, x, y, z; the last four rows hold the
+    // polynomial conditions (the transposed columns) over a zero block.
+    std::vector<double> a(std::size_t(order * order), 0.0);
+    const auto at = [&](qsizetype i, qsizetype k) -> double& { return a[std::size_t(i * order + k)]; };
+    for (qsizetype i = 0; i < n; ++i) {
+        for (qsizetype k = 0; k < n; ++k)
+            at(i, k) = kernel(px[i] - px[k], py[i] - py[k], pz[i] - pz[k]);
+        at(i, n) = at(n, i) = 1.0;
+        at(i, n + 1) = at(n + 1, i) = px[i];
+        at(i, n + 2) = at(n + 2, i) = py[i];
+        at(i, n + 3) = at(n + 3, i) = pz[i];
+    }
+    // 0 at the user's points, -1 at the corners, 0 for the polynomial conditions.
+    std::vector<double> h(static_cast<std::size_t>(order), 0.0);
+    for (qsizetype j = userPointCount; j < n; ++j)
+        h[std::size_t(j)] = -1.0;
+
+    std::vector<double> solution(static_cast<std::size_t>(order));
+    if (!solveLinearSystem(int(order), int(order), a.data(), h.data(), solution.data())) {
+        state = State::Unsolvable;
+        return;
+    }
+    coefficients = std::move(solution);
+    xs = std::move(px);
+    ys = std::move(py);
+    zs = std::move(pz);
+    state = State::Fitted;
+}
+
+double RbfPrimitive::getValue(const Vector3D& p) const
+{
+    if (coefficients.empty())
+        return -1.0;
+    const double x = p.x(), y = p.y(), z = p.z();
+    const std::size_t n = xs.size();
+    const double* w = coefficients.data();
+    double sum = 0.0;
+    for (std::size_t i = 0; i < n; ++i)
+        sum += w[i] * kernel(xs[i] - x, ys[i] - y, zs[i] - z);
+    return sum + w[n] + w[n + 1] * x + w[n + 2] * y + w[n + 3] * z;
+}
+
+void RbfPrimitive::colorsAt(const Vector3D* points, std::size_t count, QRgb* colors) const
+{
+    claimWhere([this](const Vector3D& p) { return RbfPrimitive::getValue(p); }, points, count, colors);
+}
+
+BoundingBox RbfPrimitive::getBoundingBox()
+{
+    return boundingBox;
+}
+
+void RbfPrimitive::writeHyperFunDeclarations(QTextStream& stream)
+{
+    // The colour array is declared too: under a union the body assigns the colour to color_ and the name.
+    stream << "array vect_" << name << "[" << 3 * points->size() << "];\n"
+           << "array results_" << name << "[" << coefficients.size() << "];\n"
+           << "array color_" << name << "[3];\n\n";
+}
+
+void RbfPrimitive::writeHyperFunBody(QTextStream& stream)
+{
+    writeHyperFunPoints(stream, name, *points);
+    stream << "\n";
+    stream << "results_" << name << " = [";
+    for (std::size_t i = 0; i < coefficients.size(); ++i) {
+        stream << coefficients[i];
+        if (i + 1 == coefficients.size())
+            break;
+        stream << ", " << (i % 5 == 0 ? "\n" : "");
+    }
+    stream << "];\n\n";
+    stream << colorVariable() << " = ";
+    texture->writeHyperFunBody(stream);
+    stream << ";\n\n";
+    stream << name << " = hfRbf (x, vect_" << name << ", results_" << name << ");\n\n";
+}
+
+void RbfPrimitive::save(QTextStream& stream)
+{
+    stream << "primitive rbf " << name << " ";
+    writePoints(stream, *points, userPointCount);
+    stream << " " << textureName();
+}
+
+void RbfPrimitive::load(QTextStream& stream)
+{
+    points->clear();
+    if (readRecord(stream)) {
+        fit();
+        return;
+    }
+    points->clear();
+    fit();
+    state = State::Unreadable;
+}
+
+bool RbfPrimitive::readRecord(QTextStream& stream)
+{
+    QString newName;
+    stream >> newName;
+    if (stream.status() != QTextStream::Ok)
+        return false;
+    name = newName;
+    return readPoints(stream, *points);
+}
+
+QString RbfPrimitive::problem() const
+{
+    switch (state) {
+    case State::Fitted:
+        break;
+    case State::NoPoints:
+        return pointListProblem(name, false);
+    case State::Unreadable:
+        return pointListProblem(name, true);
+    case State::Unsolvable:
+        return name + QStringLiteral(": the RBF system could not be solved");
+    }
+    return {};
+}

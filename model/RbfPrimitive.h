@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Vector3D.h"
+#include "VomexPrimitive.h"
+
+#include <QVector>
+
+#include <vector>
+
+// An implicit surface through given points: a radial basis function interpolant with the kernel |r|³ and a
+// linear polynomial, 0 at the points and -1 at the eight corners of a box around them, so that inside (zero
+// or more) lies within the surface through the points. The coefficients are solved once, when the primitive
+// is made or loaded. The primitive owns its point list.
+class RbfPrimitive final : public VomexPrimitive
+{
+public:
+    // Takes ownership of points, which holds the user's points only (a null list is taken as an empty one),
+    // and fits at once.
+    RbfPrimitive(const QString& name, QVector<Vector3D>* points, VomexTexture* texture);
+    ~RbfPrimitive() override;
+
+    // The interpolant at p; -1 everywhere when there is no fit (no points, or a system that could not be
+    // solved).
+    double getValue(const Vector3D& p) const override;
+    void colorsAt(const Vector3D* points, std::size_t count, QRgb* colors) const override;
+    // The box of the last fit: the points' box widened by 30 on every side and grown by 1.2 about its centre;
+    // six zeros when there are no points.
+    BoundingBox getBoundingBox() override;
+    void writeHyperFunDeclarations(QTextStream& stream) override;
+    void writeHyperFunBody(QTextStream& stream) override;
+    // The user's points only; the corners and coefficients are made anew by load.
+    void save(QTextStream& stream) override;
+    // Replaces the points by those of the record and fits again. A negative count, or a record that ends or
+    // holds a word that is not a number before its last point, leaves the primitive without points and with a
+    // problem.
+    void load(QTextStream& stream) override;
+    // Set when there are no points, the last load failed, or the system of the last fit could not be solved.
+    QString problem() const override;
+
+    // After a fit: the user's points followed by the eight box corners.
+    const QVector<Vector3D>& getPoints() const { return *points; }
+    // The number of the user's points at the front of getPoints.
+    qsizetype getUserPointCount() const { return userPointCount; }
+    // One weight per point, then the constant and the factors of x, y and z; empty without a fit.
+    const std::vector<double>& getCoefficients() const { return coefficients; }
+
+private:
+    enum class State
+    {
+        Fitted,
+        NoPoints,
+        Unreadable,
+        Unsolvable
+    };
+
+    // Adds the corners of the box around the user's points and solves for the coefficients.
+    void fit();
+    // Reads the fields of load into this primitive; false at the first field that cannot be read.
+    bool readRecord(QTextStream& stream);
+
+    QVector<Vector3D>* points;
+    qsizetype userPointCount = 0;
+    std::vector<double> coefficients;
+    BoundingBox boundingBox;
+    // The coordinates of all points as contiguous doubles, for getValue.
+    std::vector<double> xs, ys, zs;
+    State state = State::NoPoints;
+};
