@@ -1,0 +1,130 @@
+#include "SurfelGenerator.h"
+
+#include "Object.h"
+#include "Polygonizer.h"
+#include "Scene.h"
+#include "Vector3D.h"
+#include "VomexPrimitive.h"
+#include "VomexTexture.h"
+
+#include <cmath>
+
+namespace SurfelGenerator {
+
+namespace {
+
+VomexPrimitive* currentPrimitive = nullptr;
+
+const ColorAttribute& whiteAttribute()
+{
+    static const ColorAttribute white(255, 255, 255);
+    return white;
+}
+
+} // namespace
+
+double evaluateCurrentPrimitive(QVector<double> point, double*)
+{
+    return -currentPrimitive->getValue(
+        Vector3D(static_cast<float>(point[0]), static_cast<float>(point[1]), static_cast<float>(point[2])));
+}
+
+void setCurrentPrimitive(VomexPrimitive* primitive)
+{
+    currentPrimitive = primitive;
+}
+
+void generateSurfels(VomexPrimitive* primitive, Object* object, const BoundingBox& box, QColor color)
+{
+    SurfelCollection* surfels = object->getSurfelCollection();
+    setCurrentPrimitive(primitive);
+    Polygonizer polygonizer(evaluateCurrentPrimitive);
+    polygonizer.setBoundingBox(box);
+    polygonizer.setResolution({gridResolution, gridResolution, gridResolution});
+    polygonizer.setComputeNormals(true);
+    polygonizer.run();
+
+    // The radius follows the box as given, also when the Polygonizer found it invalid and used its default; a
+    // box too short to have a diagonal is measured as the box the Polygonizer used instead.
+    Vector3D low;
+    Vector3D high;
+    for (int a = 0; a < 3; ++a) {
+        low[a] = static_cast<float>(box.size() >= 6 ? box[a] : polygonizer.getBoxMinimum()[a]);
+        high[a] = static_cast<float>(box.size() >= 6 ? box[3 + a] : polygonizer.getBoxMaximum()[a]);
+    }
+    const float radius = low.distance(high) / 1000.0f;
+    const unsigned argb = color.rgb() | 0xFF000000u;
+
+    Scene* scene = Scene::getInstance();
+    const PolygonMesh& mesh = polygonizer.getMesh();
+    for (int t = 0; t < mesh.triangleCount(); ++t) {
+        Vector3D position;
+        Vector3D normal;
+        for (int corner = 0; corner < 3; ++corner) {
+            const int v = mesh.triangleVertex(t, corner);
+            position += Vector3D(static_cast<float>(mesh.vertexCoordinate(v, 0)),
+                                 static_cast<float>(mesh.vertexCoordinate(v, 1)),
+                                 static_cast<float>(mesh.vertexCoordinate(v, 2)));
+            // The Polygonizer's normals point into the primitive; the surfels face out of it.
+            normal += Vector3D(static_cast<float>(-mesh.vertexNormal(v, 0)),
+                               static_cast<float>(-mesh.vertexNormal(v, 1)),
+                               static_cast<float>(-mesh.vertexNormal(v, 2)));
+        }
+        SurfelInterface* surfel = surfels->addSurfel(false);
+        scene->setSurfelPosition(surfel, position / 3.0f, false);
+        scene->setSurfelNormal(surfel, normal / 3.0f, false);
+        scene->setSurfelRadius(surfel, radius, false);
+        scene->setSurfelDiffuseColor(surfel, argb, false);
+    }
+}
+
+void generateSphereSurfels(Object* object, float radius, const ColorAttribute& attribute, int longitudeSteps,
+                           int latitudeSteps)
+{
+    // A negative step count would wrap to billions of rings or surfels; it adds nothing, like 0 and 1.
+    if (latitudeSteps <= 1 || longitudeSteps < 0)
+        return;
+    constexpr float pi = 3.1415927f;
+    constexpr float halfPi = 1.5707964f;
+    constexpr float twoPi = 6.2831855f;
+    const float surfelRadius = radius / 50.0f;
+    const float thetaStep = pi / static_cast<float>(latitudeSteps);
+    const float phiStep = twoPi / static_cast<float>(longitudeSteps);
+    const unsigned argb = attribute.argb();
+
+    SurfelCollection* surfels = object->getSurfelCollection();
+    Scene* scene = Scene::getInstance();
+    float theta = halfPi - thetaStep;
+    for (int ring = 0; ring < latitudeSteps - 1; ++ring, theta -= thetaStep) {
+        float phi = 0.0f;
+        for (int step = 0; step <= longitudeSteps; ++step, phi += phiStep) {
+            const Vector3D n(std::sin(phi) * std::cos(theta), std::sin(theta),
+                             std::cos(phi) * std::cos(theta));
+            SurfelInterface* surfel = surfels->addSurfel(false);
+            scene->setSurfelPosition(surfel, n * radius, false);
+            scene->setSurfelNormal(surfel, n, false);
+            scene->setSurfelRadius(surfel, surfelRadius, false);
+            scene->setSurfelDiffuseColor(surfel, argb, false);
+        }
+    }
+}
+
+Object* createPrimitiveObject(VomexPrimitive* primitive, Object* owner)
+{
+    auto* object = new Object(Scene::getInstance()->getUniqueName("Vomex" + primitive->getName()));
+    object->setPosition(owner->getPosition(), true);
+    const ColorAttribute attribute = previewColor(primitive->getTexture(), Vector3D(0, 0, 0));
+    generateSurfels(primitive, object, primitive->getBoundingBox(), attribute.getColor());
+    return object;
+}
+
+ColorAttribute previewColor(VomexTexture* texture, const Vector3D& point)
+{
+    if (texture) {
+        if (const auto* color = dynamic_cast<const ColorAttribute*>(texture->getAttribute(point)))
+            return *color;
+    }
+    return whiteAttribute();
+}
+
+} // namespace SurfelGenerator
