@@ -1,0 +1,62 @@
+#include "ColorConfigurationWidget.h"
+
+#include "ColorButton.h"
+#include "SimpleColorTexture.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+ColorConfigurationWidget::ColorConfigurationWidget(QWidget* parent) : AbstractConfigurationWidget(parent)
+{
+    buildLayout(nameLayout);
+}
+
+void ColorConfigurationWidget::buildLayout(QHBoxLayout* nameRow)
+{
+    setTitle(QStringLiteral("Simple Color"));
+    color = QColor(0, 0, 0);
+
+    auto* label = new QLabel(QStringLiteral("Current color : "), this);
+    colorButton = makeColorButton(this, QString(), color);
+    colorButton->setObjectName(QStringLiteral("colorButton"));
+    connect(colorButton, &QPushButton::clicked, this, &ColorConfigurationWidget::appearColorDialog);
+
+    auto* colorRow = new QHBoxLayout;
+    colorRow->setContentsMargins(30, 30, 30, 30);
+    colorRow->setSpacing(20);
+    colorRow->addWidget(label);
+    colorRow->addWidget(colorButton);
+
+    auto* top = new QVBoxLayout(this);
+    top->setContentsMargins(10, 10, 10, 10);
+    top->addLayout(nameRow);
+    top->addLayout(colorRow);
+    top->activate();
+}
+
+VomexTexture* ColorConfigurationWidget::createTexture()
+{
+    return new SimpleColorTexture(textureName(), ColorAttribute(color));
+}
+
+QPixmap ColorConfigurationWidget::texturePixmap()
+{
+    QPixmap pixmap(12, 12);
+    pixmap.fill(color);
+    return pixmap;
+}
+
+void ColorConfigurationWidget::showTexture(const SimpleColorTexture* texture)
+{
+    color = texture->getColor();
+    paintColorButton(colorButton, color);
+    setTextureName(texture->getName());
+}
+
+void ColorConfigurationWidget::appearColorDialog()
+{
+    pickColor(colorButton, color);
+}

@@ -1,0 +1,22 @@
+#include "RBFConfigurationWidget.h"
+
+#include "DoubleSpinBox.h"
+
+#include <QDoubleValidator>
+#include <QHBoxLayout>
+#include <QLabel>
+
+RBFConfigurationWidget::RBFConfigurationWidget(QWidget* parent) : QWidget(parent)
+{
+    auto* label = new QLabel(QStringLiteral("Threshold : "), this);
+    thresholdBox =
+        new DoubleSpinBox(0.000001, 0.01, 6, 0.0001, 0.00001, this, QStringLiteral("thresholdBox"));
+    thresholdValidator = DoubleSpinBox::makeValidator(0.000001, 0.01, 6, this);
+    thresholdBox->setValidator(thresholdValidator);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(label);
+    layout->addWidget(thresholdBox);
+    layout->activate();
+}

@@ -1,0 +1,268 @@
+#include "VomexConfigurationWidget.h"
+
+#include "ConvConfigurationWidget.h"
+#include "PanelHelpers.h"
+#include "PerlinNoiseColorTexture.h"
+#include "RBFConfigurationWidget.h"
+#include "SimpleColorTexture.h"
+#include "TextureConfigurationWidget.h"
+
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <cstddef>
+#include <utility>
+
+namespace {
+
+struct ListEntry
+{
+    const char* text;
+    const char* icon;
+};
+
+// The texts are the keys under which the tool registers its primitive managers and operator factories.
+constexpr ListEntry primitiveEntries[] = {
+    {"sphere", "Resources/VomexSphereIcon.png"},
+    {"convpoint", "Resources/VomexConvolutionIcon.png"},
+    {"rbf", "Resources/VomexRbfIcon.png"},
+    {"block", "Resources/VomexBlockIcon.png"},
+};
+constexpr ListEntry operatorEntries[] = {
+    {"union", "Resources/VomexUnionIcon.png"},
+};
+
+QListWidget* makeList(const QString& name, QWidget* parent)
+{
+    auto* list = new QListWidget(parent);
+    list->setObjectName(name);
+    fixSize(list, 110, 90);
+    return list;
+}
+
+template <std::size_t n> void fillList(QListWidget* list, const ListEntry (&entries)[n])
+{
+    for (std::size_t i = 0; i < n; ++i)
+        insertListEntry(list, int(i), iconPixmap(QString::fromLatin1(entries[i].icon)),
+                        QString::fromLatin1(entries[i].text));
+}
+
+void makeFirstCurrent(QListWidget* list)
+{
+    list->setCurrentRow(0);
+    if (QListWidgetItem* first = list->item(0))
+        first->setSelected(true);
+}
+
+QString currentText(const QListWidget* list)
+{
+    return list->currentItem() ? list->currentItem()->text() : QString();
+}
+
+PerlinNoiseColorTexture* builtInNoise(const QString& name, ColorAttribute color1, ColorAttribute color2)
+{
+    return new PerlinNoiseColorTexture(name, std::move(color1), std::move(color2), 0.0, 2.0, 8.0, 0.0, 2.0,
+                                       PerlinNoiseColorTexture::Marble);
+}
+
+} // namespace
+
+VomexConfigurationWidget::VomexConfigurationWidget(QMap<QString, VomexTexture*>* textures, QWidget* parent,
+                                                   const QString& name, Qt::WindowFlags flags)
+    : QWidget(parent, flags), textures(textures)
+{
+    setObjectName(name);
+    fixSize(this, 240, 120);
+    setWindowTitle(QStringLiteral("Vomex Tool Settings"));
+
+    auto* tabs = new QTabWidget(this);
+    fixSize(tabs, 240, 120);
+    QFont smaller = tabs->font();
+    smaller.setPointSize(10);
+    tabs->setFont(smaller);
+
+    auto* commandPage = new QWidget(tabs);
+    auto* commandGroup = new QGroupBox(QString(), commandPage);
+    fixSize(commandGroup, 240, 120);
+    QPushButton* load = makeButton(QStringLiteral("load"), commandGroup, 50, 20);
+    connect(load, &QPushButton::clicked, this, &VomexConfigurationWidget::handleLoad);
+    QPushButton* save = makeButton(QStringLiteral("save"), commandGroup, 50, 20);
+    connect(save, &QPushButton::clicked, this, &VomexConfigurationWidget::handleSave);
+    QPushButton* exportHF = makeButton(QStringLiteral("exportHF"), commandGroup, 50, 20);
+    connect(exportHF, &QPushButton::clicked, this, &VomexConfigurationWidget::handleExportHF);
+    QPushButton* reset = makeButton(QStringLiteral("reset"), commandGroup, 50, 20);
+    connect(reset, &QPushButton::clicked, this, &VomexConfigurationWidget::resetSignal);
+    auto* commandGrid = new QGridLayout(commandGroup);
+    commandGrid->setContentsMargins(10, 10, 10, 10);
+    commandGrid->setSpacing(10);
+    commandGrid->addWidget(load, 0, 0);
+    commandGrid->addWidget(save, 0, 1);
+    commandGrid->addWidget(exportHF, 1, 0);
+    commandGrid->addWidget(reset, 1, 1);
+    commandGrid->setRowStretch(2, 1);
+    tabs->addTab(commandPage, QStringLiteral("VTT"));
+
+    auto* primitivePage = new QWidget;
+    primitiveList = makeList(QStringLiteral("primitiveList"), primitivePage);
+    fillList(primitiveList, primitiveEntries);
+    makeFirstCurrent(primitiveList);
+    parameterStack = new QStackedWidget(primitivePage);
+    parameterStack->setObjectName(QStringLiteral("parameterStack"));
+    convWidget = new ConvConfigurationWidget(parameterStack);
+    rbfWidget = new RBFConfigurationWidget(parameterStack);
+    auto* noParameters = new QWidget(parameterStack);
+    parameterWidgets.insert(1, convWidget);
+    parameterWidgets.insert(2, rbfWidget);
+    parameterWidgets.insert(0, noParameters);
+    parameterWidgets.insert(3, noParameters);
+    // "sphere" and "block" share one widget, which the stack holds once.
+    for (QWidget* widget : std::as_const(parameterWidgets))
+        if (parameterStack->indexOf(widget) < 0)
+            parameterStack->addWidget(widget);
+    parameterStack->setCurrentWidget(noParameters);
+    connect(primitiveList, &QListWidget::currentRowChanged, this,
+            &VomexConfigurationWidget::primitiveDisplay);
+    auto* primitiveRow = new QHBoxLayout(primitivePage);
+    primitiveRow->setContentsMargins(0, 0, 0, 0);
+    primitiveRow->addWidget(primitiveList);
+    primitiveRow->addWidget(parameterStack);
+    tabs->addTab(primitivePage, QStringLiteral("Primitives"));
+
+    textureWidget = new TextureConfigurationWidget(textures);
+    connect(textureWidget, &TextureConfigurationWidget::addNewTextureName, this,
+            &VomexConfigurationWidget::addNewTextureName);
+
+    auto* texturePage = new QWidget;
+    QPushButton* newTexture = makeButton(QStringLiteral("new"), texturePage, 50, 20);
+    connect(newTexture, &QPushButton::clicked, this, &VomexConfigurationWidget::appearTextureWidget);
+    auto* newColumn = new QVBoxLayout;
+    newColumn->addWidget(newTexture);
+    textureList = makeList(QStringLiteral("textureList"), texturePage);
+    // Each registration puts its texture at the top, so the list ends up in the reverse order.
+    addTexture(builtInNoise(QStringLiteral("R&Vnoise"), {255, 0, 0}, {0, 255, 0}));
+    addTexture(builtInNoise(QStringLiteral("B&Jnoise"), {0, 0, 255}, {255, 255, 0}));
+    addTexture(builtInNoise(QStringLiteral("N&Bnoise"), {0, 0, 0}, {255, 255, 255}));
+    addTexture(new SimpleColorTexture(QStringLiteral("yellow"), {255, 255, 0}));
+    addTexture(new SimpleColorTexture(QStringLiteral("blue"), {0, 0, 255}));
+    addTexture(new SimpleColorTexture(QStringLiteral("green"), {0, 255, 0}));
+    addTexture(new SimpleColorTexture(QStringLiteral("red"), {255, 0, 0}));
+    makeFirstCurrent(textureList);
+    auto* textureRow = new QHBoxLayout(texturePage);
+    textureRow->setContentsMargins(0, 0, 0, 0);
+    textureRow->addWidget(textureList);
+    textureRow->addLayout(newColumn);
+    tabs->addTab(texturePage, QStringLiteral("Textures"));
+
+    auto* operatorPage = new QWidget;
+    operatorList = makeList(QStringLiteral("operatorList"), operatorPage);
+    fillList(operatorList, operatorEntries);
+    makeFirstCurrent(operatorList);
+    tabs->addTab(operatorPage, QStringLiteral("Operators"));
+}
+
+VomexConfigurationWidget::~VomexConfigurationWidget()
+{
+    delete textureWidget;
+    qDeleteAll(retiredTextures);
+}
+
+QString VomexConfigurationWidget::currentPrimitiveName() const
+{
+    return currentText(primitiveList);
+}
+
+QString VomexConfigurationWidget::currentOperatorName() const
+{
+    return currentText(operatorList);
+}
+
+VomexTexture* VomexConfigurationWidget::currentTexture() const
+{
+    return findTexture(currentText(textureList));
+}
+
+ConvConfigurationWidget* VomexConfigurationWidget::convConfigurationWidget() const
+{
+    return convWidget;
+}
+
+VomexTexture* VomexConfigurationWidget::findTexture(const QString& name) const
+{
+    return textures->value(name, nullptr);
+}
+
+void VomexConfigurationWidget::addTexture(SimpleColorTexture* texture)
+{
+    retireTextureNamed(texture);
+    textureWidget->insertTexture(texture);
+}
+
+void VomexConfigurationWidget::addTexture(PerlinNoiseColorTexture* texture)
+{
+    retireTextureNamed(texture);
+    textureWidget->insertTexture(texture);
+}
+
+void VomexConfigurationWidget::retireTextureNamed(const VomexTexture* texture)
+{
+    const QString name = texture->getName();
+    const auto entry = textures->find(name);
+    if (entry == textures->end())
+        return;
+    // Deleting the replaced texture here would leave every primitive that uses it pointing to freed memory.
+    if (entry.value() != texture)
+        retiredTextures.append(entry.value());
+    textures->erase(entry);
+    for (int row = textureList->count() - 1; row >= 0; --row)
+        if (textureList->item(row)->text() == name)
+            delete textureList->takeItem(row);
+}
+
+void VomexConfigurationWidget::handleLoad()
+{
+    emit loadSignal(
+        QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("Vomex files (*.vmx)")));
+}
+
+void VomexConfigurationWidget::handleSave()
+{
+    emit saveSignal(QFileDialog::getSaveFileName(this, QString(), QStringLiteral("newfile.vmx"),
+                                                 QStringLiteral("Vomex files (*.vmx)")));
+}
+
+void VomexConfigurationWidget::handleExportHF()
+{
+    emit exportHFSignal(QFileDialog::getSaveFileName(this, QString(), QStringLiteral("newfile.hf"),
+                                                     QStringLiteral("HyperFun files (*.hf)")));
+}
+
+void VomexConfigurationWidget::appearTextureWidget()
+{
+    textureWidget->show();
+}
+
+void VomexConfigurationWidget::addNewTextureName(QString name, QPixmap pixmap)
+{
+    insertListEntry(textureList, 0, pixmap, name);
+    for (int row = 0; row < textureList->count(); ++row) {
+        if (textureList->item(row)->text() == name) {
+            textureList->setCurrentRow(row);
+            textureList->item(row)->setSelected(true);
+            break;
+        }
+    }
+    textureList->scrollToItem(textureList->item(0), QAbstractItemView::PositionAtTop);
+}
+
+void VomexConfigurationWidget::primitiveDisplay(int index)
+{
+    if (QWidget* widget = parameterWidgets.value(index))
+        parameterStack->setCurrentWidget(widget);
+}

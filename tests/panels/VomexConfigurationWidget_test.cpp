@@ -1,0 +1,309 @@
+#include "ColorConfigurationWidget.h"
+#include "ColorVomexTree.h"
+#include "ConvConfigurationWidget.h"
+#include "ModalDialogAnswerer.h"
+#include "Object.h"
+#include "PanelFixtures.h"
+#include "PerlinNoiseColorTexture.h"
+#include "PerlinNoiseConfigurationWidget.h"
+#include "RBFConfigurationWidget.h"
+#include "SampleObject.h"
+#include "SimpleColorTexture.h"
+#include "SpherePrimitive.h"
+#include "SurfelCollection.h"
+#include "UnionOperator.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList builtInOrder = {"red", "green", "blue", "yellow", "N&Bnoise", "B&Jnoise", "R&Vnoise"};
+
+class SettingsPanelTest : public ::testing::Test
+{
+protected:
+    QListWidget* list(const char* name) { return childNamed<QListWidget>(&settings.panel, name); }
+    QStackedWidget* parameterStack() { return childNamed<QStackedWidget>(&settings.panel, "parameterStack"); }
+
+    SettingsPanel settings;
+    VomexConfigurationWidget& panel = settings.panel;
+    QMap<QString, VomexTexture*>& textures = settings.library.textures;
+};
+
+TEST_F(SettingsPanelTest, StartsOnTheCommandPageWithTheFirstEntryOfEveryListCurrent)
+{
+    EXPECT_EQ(panel.windowTitle(), "Vomex Tool Settings");
+    EXPECT_EQ(panel.size(), QSize(240, 120));
+    EXPECT_EQ(panel.minimumSize(), QSize(240, 120));
+    auto* tabs = panel.findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->size(), QSize(240, 120));
+    EXPECT_EQ(tabs->font().pointSize(), 10);
+    QStringList pages;
+    for (int i = 0; i < tabs->count(); ++i)
+        pages << tabs->tabText(i);
+    EXPECT_EQ(pages, QStringList({"VTT", "Primitives", "Textures", "Operators"}));
+    EXPECT_EQ(tabs->currentIndex(), 0);
+
+    EXPECT_EQ(entryTexts(list("primitiveList")), QStringList({"sphere", "convpoint", "rbf", "block"}));
+    EXPECT_EQ(entryTexts(list("textureList")), builtInOrder);
+    EXPECT_EQ(entryTexts(list("operatorList")), QStringList({"union"}));
+    for (const char* name : {"primitiveList", "textureList", "operatorList"}) {
+        QListWidget* l = list(name);
+        EXPECT_EQ(l->size(), QSize(110, 90)) << name;
+        EXPECT_EQ(l->currentRow(), 0) << name;
+        EXPECT_TRUE(l->item(0)->isSelected()) << name;
+    }
+    EXPECT_EQ(panel.currentPrimitiveName(), "sphere");
+    EXPECT_EQ(panel.currentOperatorName(), "union");
+    auto* red = dynamic_cast<SimpleColorTexture*>(panel.currentTexture());
+    ASSERT_NE(red, nullptr);
+    EXPECT_EQ(red->getName(), "red");
+    EXPECT_EQ(red->getColor(), QColor(255, 0, 0));
+    for (const char* text : {"load", "save", "exportHF", "reset", "new"})
+        EXPECT_EQ(buttonLabelled(&panel, text)->size(), QSize(50, 20)) << text;
+}
+
+struct BuiltIn
+{
+    const char* name;
+    QColor color1;
+    QColor color2; // invalid for a simple texture
+};
+
+TEST_F(SettingsPanelTest, LibraryHoldsTheSevenBuiltInTextures)
+{
+    const BuiltIn builtIns[] = {
+        {"R&Vnoise", {255, 0, 0}, {0, 255, 0}},
+        {"B&Jnoise", {0, 0, 255}, {255, 255, 0}},
+        {"N&Bnoise", {0, 0, 0}, {255, 255, 255}},
+        {"yellow", {255, 255, 0}, {}},
+        {"blue", {0, 0, 255}, {}},
+        {"green", {0, 255, 0}, {}},
+        {"red", {255, 0, 0}, {}},
+    };
+    ASSERT_EQ(textures.size(), 7);
+    for (const BuiltIn& b : builtIns) {
+        VomexTexture* texture = textures.value(b.name);
+        ASSERT_NE(texture, nullptr) << b.name;
+        EXPECT_EQ(texture->getName(), b.name);
+        if (b.color2.isValid()) {
+            auto* noise = dynamic_cast<PerlinNoiseColorTexture*>(texture);
+            ASSERT_NE(noise, nullptr) << b.name;
+            EXPECT_EQ(noise->getColor1(), b.color1) << b.name;
+            EXPECT_EQ(noise->getColor2(), b.color2) << b.name;
+            EXPECT_EQ(QString("%1 %2 %3 %4 %5 %6")
+                          .arg(noise->getPhase())
+                          .arg(noise->getFrequency())
+                          .arg(noise->getAmplitude())
+                          .arg(noise->getBound1())
+                          .arg(noise->getBound2())
+                          .arg(noise->getPattern()),
+                      "0 2 8 0 2 0")
+                << b.name;
+        } else {
+            auto* simple = dynamic_cast<SimpleColorTexture*>(texture);
+            ASSERT_NE(simple, nullptr) << b.name;
+            EXPECT_EQ(simple->getColor(), b.color1) << b.name;
+        }
+    }
+    // Every entry shows its texture's preview.
+    QListWidget* l = list("textureList");
+    EXPECT_EQ(l->item(0)->icon().pixmap(12, 12).toImage().pixelColor(6, 6), QColor(255, 0, 0));
+    const QImage noise = l->item(5)->icon().pixmap(12, 12).toImage(); // B&Jnoise
+    EXPECT_EQ(noise.pixelColor(2, 6), QColor(0, 0, 255));
+    EXPECT_EQ(noise.pixelColor(9, 6), QColor(255, 255, 0));
+    EXPECT_EQ(panel.findTexture("nothing"), nullptr);
+    EXPECT_EQ(textures.size(), 7);
+    EXPECT_FALSE(textures.contains("nothing"));
+}
+
+TEST_F(SettingsPanelTest, TextureWindowStartsHiddenShowingTheLastBuiltInOfEachKind)
+{
+    TextureConfigurationWidget* window = SettingsPanel::textureWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->findChild<ColorConfigurationWidget*>()->textureName(), "red");
+    EXPECT_EQ(window->findChild<PerlinNoiseConfigurationWidget*>()->textureName(), "N&Bnoise");
+    buttonLabelled(&panel, "new")->click();
+    EXPECT_TRUE(window->isVisible());
+    buttonLabelled(&panel, "new")->click();
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(SettingsPanelTest, EachPrimitiveKindShowsItsParameterWidget)
+{
+    QListWidget* kinds = list("primitiveList");
+    QStackedWidget* stack = parameterStack();
+    QWidget* none = stack->currentWidget();
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->metaObject(), &QWidget::staticMetaObject); // a plain, empty widget
+    EXPECT_TRUE(none->children().isEmpty());
+
+    kinds->setCurrentRow(1);
+    EXPECT_EQ(panel.currentPrimitiveName(), "convpoint");
+    EXPECT_EQ(stack->currentWidget(), panel.convConfigurationWidget());
+    QStringList labels;
+    for (QLabel* label : stack->currentWidget()->findChildren<QLabel*>())
+        labels << label->text();
+    EXPECT_EQ(labels, QStringList({"S : ", "Threshold : "}));
+
+    kinds->setCurrentRow(2);
+    EXPECT_EQ(panel.currentPrimitiveName(), "rbf");
+    EXPECT_NE(qobject_cast<RBFConfigurationWidget*>(stack->currentWidget()), nullptr);
+
+    kinds->setCurrentRow(3);
+    EXPECT_EQ(panel.currentPrimitiveName(), "block");
+    EXPECT_EQ(stack->currentWidget(), none);
+
+    kinds->setCurrentRow(0);
+    EXPECT_EQ(stack->currentWidget(), none);
+}
+
+TEST_F(SettingsPanelTest, AddTextureOfATakenNameReplacesTheEntry)
+{
+    VomexTexture* old = textures.value("red");
+    auto* black = new SimpleColorTexture("red", {0, 0, 0});
+    panel.addTexture(black);
+    EXPECT_EQ(entryTexts(list("textureList")), builtInOrder);
+    EXPECT_EQ(list("textureList")->currentRow(), 0);
+    EXPECT_EQ(panel.currentTexture(), black);
+    EXPECT_EQ(textures.size(), 7);
+    EXPECT_FALSE(textures.values().contains(old));
+    EXPECT_EQ(list("textureList")->item(0)->icon().pixmap(12, 12).toImage().pixelColor(6, 6),
+              QColor(0, 0, 0));
+
+    // A replaced texture that is not at the top leaves its old place.
+    auto* noise = new PerlinNoiseColorTexture("B&Jnoise", {1, 1, 1}, {2, 2, 2}, 0, 0, 0, 0, 0, 0);
+    panel.addTexture(noise);
+    EXPECT_EQ(entryTexts(list("textureList")),
+              QStringList({"B&Jnoise", "red", "green", "blue", "yellow", "N&Bnoise", "R&Vnoise"}));
+    EXPECT_EQ(panel.currentTexture(), noise);
+    EXPECT_EQ(textures.size(), 7);
+}
+
+TEST_F(SettingsPanelTest, AddTextureOfANewNameAddsAnEighthEntryOnTop)
+{
+    auto* sand = new SimpleColorTexture("sand", {220, 200, 120});
+    panel.addTexture(sand);
+    QStringList expected = builtInOrder;
+    expected.prepend("sand");
+    EXPECT_EQ(entryTexts(list("textureList")), expected);
+    EXPECT_EQ(panel.currentTexture(), sand);
+    EXPECT_EQ(panel.findTexture("sand"), sand);
+    EXPECT_EQ(textures.size(), 8);
+}
+
+TEST_F(SettingsPanelTest, AddingATextureAlreadyInTheLibraryKeepsOneCopy)
+{
+    VomexTexture* blue = textures.value("blue");
+    panel.addTexture(static_cast<SimpleColorTexture*>(blue));
+    EXPECT_EQ(textures.value("blue"), blue);
+    EXPECT_EQ(entryTexts(list("textureList")).count("blue"), 1);
+    EXPECT_EQ(panel.currentTexture(), blue);
+    // Teardown deletes it once, as a library texture; AddressSanitizer reports a second deletion.
+}
+
+// A primitive of another object's tree still uses the texture a scene file replaces: colouring that object
+// afterwards must read live memory (AddressSanitizer checks) and keep the colour it had.
+TEST_F(SettingsPanelTest, ReplacedTextureStaysAliveForThePrimitivesThatUseIt)
+{
+    VomexTexture* oldRed = panel.findTexture("red");
+    VomexTexture* oldNoise = panel.findTexture("N&Bnoise");
+    ColorVomexTree tree;
+    tree.insertPrimitive(new SpherePrimitive("Left", {-0.5f, 0, 0}, 0.6f, oldRed), nullptr);
+    tree.insertPrimitive(new SpherePrimitive("Right", {0.5f, 0, 0}, 0.6f, oldNoise), new UnionOperator);
+
+    panel.addTexture(new SimpleColorTexture("red", {0, 0, 0}));
+    panel.addTexture(new PerlinNoiseColorTexture("N&Bnoise", {9, 9, 9}, {8, 8, 8}, 0, 0, 0, 0, 0, 0));
+    ASSERT_NE(panel.findTexture("red"), oldRed);
+    ASSERT_NE(panel.findTexture("N&Bnoise"), oldNoise);
+
+    Object* object = SampleObject::create("o", 400);
+    tree.colorObject(object);
+    SurfelCollection* surfels = object->getSurfelCollection();
+    int red = 0, noise = 0;
+    for (unsigned i = 0; i < surfels->getNofSurfels(); ++i) {
+        const unsigned color = surfels->getSurfel(i)->getDiffuseColor();
+        red += color == 0xFFFF0000u;
+        // The old noise mixes black and white: every grey from 0 to 255, never the new (8, 9) colours.
+        const bool grey = qRed(color) == qGreen(color) && qGreen(color) == qBlue(color);
+        noise += grey && color != 0xFFA0A0A0u && qRed(color) != 8 && qRed(color) != 9;
+    }
+    EXPECT_GT(red, 20);
+    EXPECT_GT(noise, 20);
+    delete object;
+}
+
+struct CommandCase
+{
+    const char* button;
+    void (VomexConfigurationWidget::*signal)(QString);
+    QStringList filters;
+    const char* startName;
+};
+
+TEST_F(SettingsPanelTest, FileCommandsEmitThePathOrANullString)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString existing = dir.filePath("scene.vmx");
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const CommandCase cases[] = {
+        {"load", &VomexConfigurationWidget::loadSignal, {"Vomex files (*.vmx)"}, ""},
+        {"save", &VomexConfigurationWidget::saveSignal, {"Vomex files (*.vmx)"}, "newfile.vmx"},
+        {"exportHF", &VomexConfigurationWidget::exportHFSignal, {"HyperFun files (*.hf)"}, "newfile.hf"},
+    };
+    for (const CommandCase& c : cases) {
+        const QString chosen =
+            QString(c.button) == "load" ? existing : dir.filePath(QString("new-") + c.button);
+        QSignalSpy spy(&panel, c.signal);
+        ModalDialogAnswerer answerer(
+            {ModalDialogAnswerer::cancel(), ModalDialogAnswerer::chooseFile(chosen)});
+        buttonLabelled(&panel, c.button)->click();
+        buttonLabelled(&panel, c.button)->click();
+        ASSERT_EQ(answerer.answered(), 2) << c.button;
+        EXPECT_EQ(answerer.unexpected(), 0) << c.button;
+        for (const DialogRecord& dialog : answerer.records()) {
+            EXPECT_TRUE(dialog.fileDialog) << c.button;
+            EXPECT_EQ(dialog.filters, c.filters) << c.button;
+            EXPECT_EQ(dialog.text, c.startName) << c.button;
+        }
+        ASSERT_EQ(spy.count(), 2) << c.button;
+        EXPECT_TRUE(spy[0][0].toString().isNull()) << c.button;
+        EXPECT_EQ(QFileInfo(spy[1][0].toString()), QFileInfo(chosen)) << c.button;
+    }
+}
+
+TEST_F(SettingsPanelTest, ResetButtonEmitsResetSignal)
+{
+    QSignalSpy spy(&panel, &VomexConfigurationWidget::resetSignal);
+    buttonLabelled(&panel, "reset")->click();
+    EXPECT_EQ(spy.count(), 1);
+}
+
+TEST_F(SettingsPanelTest, TextureMadeInTheWindowBecomesTheCurrentTexture)
+{
+    buttonLabelled(&panel, "new")->click();
+    TextureConfigurationWidget* window = SettingsPanel::textureWindow();
+    ASSERT_NE(window, nullptr);
+    auto* colorPanel = window->findChild<ColorConfigurationWidget*>();
+    ModalDialogAnswerer answerer({ModalDialogAnswerer::enterText("bluish")});
+    buttonLabelled(window, "ok")->click(); // the Name field still reads "red", which is taken
+    EXPECT_EQ(answerer.answered(), 1);
+    EXPECT_EQ(list("textureList")->item(0)->text(), "bluish");
+    EXPECT_EQ(list("textureList")->count(), 8);
+    EXPECT_EQ(panel.currentTexture(), panel.findTexture("bluish"));
+    EXPECT_EQ(colorPanel->textureName(), "red");
+    EXPECT_FALSE(window->isVisible());
+}
+
+} // namespace
