@@ -47,18 +47,38 @@ void RbfPrimitive::fit()
     *points << Vector3D(x1, y1, z1) << Vector3D(x1, y1, z0) << Vector3D(x1, y0, z1) << Vector3D(x1, y0, z0)
             << Vector3D(x0, y1, z1) << Vector3D(x0, y1, z0) << Vector3D(x0, y0, z1) << Vector3D(x0, y0, z0);
 
-    const qsizetype n = points->size();
-    const qsizetype order = n + 4;
+    const FitSystem system = fitSystem(*points, userPointCount);
+    std::vector<double> solution(std::size_t(system.order));
+    if (!solveLinearSystem(system.order, system.order, system.matrix.data(), system.rhs.data(),
+                           solution.data())) {
+        state = State::Unsolvable;
+        return;
+    }
+    coefficients = std::move(solution);
+    for (const Vector3D& q : *points) {
+        xs.push_back(q.x());
+        ys.push_back(q.y());
+        zs.push_back(q.z());
+    }
+    state = State::Fitted;
+}
+
+RbfPrimitive::FitSystem RbfPrimitive::fitSystem(const QVector<Vector3D>& points, qsizetype userPointCount)
+{
+    const qsizetype n = points.size();
+    FitSystem system;
+    system.order = int(n + 4);
+    const std::size_t order = std::size_t(system.order);
     std::vector<double> px(n), py(n), pz(n);
     for (qsizetype i = 0; i < n; ++i) {
-        px[i] = (*points)[i].x();
-        py[i] = (*points)[i].y();
-        pz[i] = (*points)[i].z();
+        px[i] = points[i].x();
+        py[i] = points[i].y();
+        pz[i] = points[i].z();
     }
     // Row i: the kernels of point i against every point, then 1, x, y, z; the last four rows hold the
     // polynomial conditions (the transposed columns) over a zero block.
-    std::vector<double> a(std::size_t(order * order), 0.0);
-    const auto at = [&](qsizetype i, qsizetype k) -> double& { return a[std::size_t(i * order + k)]; };
+    system.matrix.assign(order * order, 0.0);
+    const auto at = [&](qsizetype i, qsizetype k) -> double& { return system.matrix[i * order + k]; };
     for (qsizetype i = 0; i < n; ++i) {
         for (qsizetype k = 0; k < n; ++k)
             at(i, k) = kernel(px[i] - px[k], py[i] - py[k], pz[i] - pz[k]);
@@ -68,20 +88,10 @@ void RbfPrimitive::fit()
         at(i, n + 3) = at(n + 3, i) = pz[i];
     }
     // 0 at the user's points, -1 at the corners, 0 for the polynomial conditions.
-    std::vector<double> h(static_cast<std::size_t>(order), 0.0);
+    system.rhs.assign(order, 0.0);
     for (qsizetype j = userPointCount; j < n; ++j)
-        h[std::size_t(j)] = -1.0;
-
-    std::vector<double> solution(static_cast<std::size_t>(order));
-    if (!solveLinearSystem(int(order), int(order), a.data(), h.data(), solution.data())) {
-        state = State::Unsolvable;
-        return;
-    }
-    coefficients = std::move(solution);
-    xs = std::move(px);
-    ys = std::move(py);
-    zs = std::move(pz);
-    state = State::Fitted;
+        system.rhs[j] = -1.0;
+    return system;
 }
 
 double RbfPrimitive::getValue(const Vector3D& p) const

@@ -44,6 +44,17 @@ public:
     // One weight per point, then the constant and the factors of x, y and z; empty without a fit.
     const std::vector<double>& getCoefficients() const { return coefficients; }
 
+    // The system that a fit solves for points (the user's userPointCount points, then the eight corners):
+    // the matrix of the given order, row after row, and its right-hand side. Public for the solver's
+    // benchmark.
+    struct FitSystem
+    {
+        int order = 0;
+        std::vector<double> matrix;
+        std::vector<double> rhs;
+    };
+    static FitSystem fitSystem(const QVector<Vector3D>& points, qsizetype userPointCount);
+
 private:
     enum class State
     {
