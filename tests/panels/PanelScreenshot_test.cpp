@@ -1,5 +1,6 @@
 // Renders the settings panel and the texture library window offscreen, keeps the pictures as PNG files in
-// panel-screenshots/ under the test's working directory, and checks that every list entry shows its icon.
+// panel-screenshots/ beside the test binary (in the build tree), and checks that every list entry shows its
+// icon.
 #include "PanelFixtures.h"
 
 #include <QApplication>
@@ -13,7 +14,7 @@ namespace {
 
 QString screenshotPath(const QString& name)
 {
-    QDir dir(QDir::current());
+    QDir dir(QCoreApplication::applicationDirPath());
     dir.mkpath("panel-screenshots");
     return dir.filePath("panel-screenshots/" + name + ".png");
 }
