@@ -17,6 +17,7 @@ void PolygonMesh::reserve(int triangleCapacity, int vertexCapacity, int attribut
     openNext.reserve(e);
     open.reserve(e);
     triangles.reserve(t);
+    corners.reserve(t);
     flipped.reserve(t);
 }
 
@@ -75,6 +76,12 @@ int PolygonMesh::addTriangle(int v0, int v1, int v2)
     if (e20 < 0)
         e20 = addOpenEdge(v2, v0);
     triangles.push_back({e01, e12, e20});
+    // The corners as the stored edges give them: the first edge's two vertices, then the one the second edge
+    // adds. Which of v0, v1, v2 comes first depends on which triangle created the first edge.
+    const std::array<int, 2>& first = edges[e01];
+    const std::array<int, 2>& second = edges[e12];
+    const int r = (second[0] == first[0] || second[0] == first[1]) ? second[1] : second[0];
+    corners.push_back({first[0], first[1], r});
     flipped.push_back(0);
     return triangleCount() - 1;
 }
@@ -97,21 +104,11 @@ void PolygonMesh::setVertexAttributes(int vertex, const double* vertexAttributes
               attributes.begin() + static_cast<std::ptrdiff_t>(vertex) * attributeCount);
 }
 
-std::array<int, 3> PolygonMesh::cornersAsAdded(int triangle) const
-{
-    const std::array<int, 2>& first = edges[triangles[triangle][0]];
-    const std::array<int, 2>& second = edges[triangles[triangle][1]];
-    const int p = first[0];
-    const int q = first[1];
-    const int r = (second[0] == p || second[0] == q) ? second[1] : second[0];
-    return {p, q, r};
-}
-
 int PolygonMesh::triangleVertex(int triangle, int corner) const
 {
     if (corner < 0 || corner > 2)
         return 0;
-    const std::array<int, 3> pqr = cornersAsAdded(triangle);
+    const std::array<int, 3>& pqr = corners[triangle];
     if (corner == 0)
         return pqr[0];
     const bool swapped = flipped[triangle] != 0;
@@ -121,7 +118,7 @@ int PolygonMesh::triangleVertex(int triangle, int corner) const
 void PolygonMesh::orientTriangles()
 {
     for (int t = 0; t < triangleCount(); ++t) {
-        const auto [p, q, r] = cornersAsAdded(t);
+        const auto [p, q, r] = corners[t];
         const Point pp = vertexPosition(p), pq = vertexPosition(q), pr = vertexPosition(r);
         const Point a{pr[0] - pq[0], pr[1] - pq[1], pr[2] - pq[2]};
         const Point b{pp[0] - pq[0], pp[1] - pq[1], pp[2] - pq[2]};

@@ -56,8 +56,6 @@ public:
     QVector<int> openEdges() const;
 
 private:
-    // The three vertices p, q (of the first edge) and r (the one the second edge adds).
-    std::array<int, 3> cornersAsAdded(int triangle) const;
     // The open edge joining a and b, taken out of the open set, or -1.
     int takeOpenEdge(int a, int b);
     int addOpenEdge(int a, int b);
@@ -68,8 +66,9 @@ private:
     std::vector<double> normals;    // 3 per vertex
     std::vector<double> attributes; // attributeCount per vertex
     std::vector<std::array<int, 2>> edges;
-    std::vector<std::array<int, 3>> triangles;
-    std::vector<std::uint8_t> flipped; // the orientation flag: 1 when corners 1 and 2 read swapped
+    std::vector<std::array<int, 3>> triangles; // edges of the sides 0-1, 1-2, 2-0 as added
+    std::vector<std::array<int, 3>> corners;   // p, q (the first edge's vertices) and r (the third vertex)
+    std::vector<std::uint8_t> flipped;         // the orientation flag: 1 when corners 1 and 2 read swapped
 
     // Open edges hang in one chain per vertex, the vertex with the smaller index of the two, so finding the
     // open edge of a side walks only the few open edges around one vertex instead of the whole open front.

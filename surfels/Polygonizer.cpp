@@ -63,7 +63,7 @@ constexpr FaceCount crossingFaces[3][4] = {
 };
 
 // Counts one crossing on a face: its two bits go 0, 1, 2, 3 and stay at 3.
-void countOnFace(int& code, int face)
+void countOnFace(std::uint16_t& code, int face)
 {
     const int shift = 2 * face;
     if (((code >> shift) & 3) != 3)
@@ -135,10 +135,13 @@ void Polygonizer::allocateGrids()
 {
     const std::size_t points =
         static_cast<std::size_t>(cells[0] + 1) * static_cast<std::size_t>(cells[1] + 1) * (cells[2] + 1);
-    valueGrid.assign(points, 0.0);
-    signGrid.assign(points, 0);
-    for (std::vector<int>& grid : edgeVertexGrid)
-        grid.assign(points, -1);
+    // The value and sign of every grid point are written before they are read, and an edge slot is read only
+    // when the signs at the edge's ends differ, that is when it has received its vertex; only the face codes
+    // need their initial value.
+    valueGrid = std::make_unique_for_overwrite<double[]>(points);
+    signGrid = std::make_unique_for_overwrite<std::uint8_t[]>(points);
+    for (std::unique_ptr<int[]>& grid : edgeVertexGrid)
+        grid = std::make_unique_for_overwrite<int[]>(points);
     faceCodeGrid.assign(
         static_cast<std::size_t>(cells[0] + 2) * static_cast<std::size_t>(cells[1] + 2) * (cells[2] + 2), 0);
 }
@@ -202,27 +205,27 @@ void Polygonizer::visitEdges(std::array<bool, 3> last, std::initializer_list<int
         first[a] = last[a] ? cells[a] : 0;
         end[a] = last[a] ? cells[a] + 1 : cells[a];
     }
+    const int stride[3] = {(cells[1] + 1) * (cells[2] + 1), cells[2] + 1, 1};
     std::array<double, 3> p;
     p[0] = last[0] ? boxMax[0] : boxMin[0];
     for (int i = first[0]; i < end[0]; ++i, p[0] += cellSize[0]) {
         p[1] = last[1] ? boxMax[1] : boxMin[1];
         for (int j = first[1]; j < end[1]; ++j, p[1] += cellSize[1]) {
             p[2] = last[2] ? boxMax[2] : boxMin[2];
-            for (int k = first[2]; k < end[2]; ++k, p[2] += cellSize[2]) {
-                for (int axis : axes)
-                    handleEdge(i, j, k, axis, p);
+            int from = gridIndex(i, j, first[2]);
+            for (int k = first[2]; k < end[2]; ++k, ++from, p[2] += cellSize[2]) {
+                for (int axis : axes) {
+                    if (signGrid[from] != signGrid[from + stride[axis]])
+                        handleEdge(i, j, k, axis, from, from + stride[axis], p);
+                }
             }
         }
     }
 }
 
-void Polygonizer::handleEdge(int i, int j, int k, int axis, const std::array<double, 3>& start)
+void Polygonizer::handleEdge(int i, int j, int k, int axis, int from, int to,
+                             const std::array<double, 3>& start)
 {
-    const int stride[3] = {(cells[1] + 1) * (cells[2] + 1), cells[2] + 1, 1};
-    const int from = gridIndex(i, j, k);
-    const int to = from + stride[axis];
-    if (signGrid[from] == signGrid[to])
-        return;
     const double v0 = valueGrid[from];
     const double v1 = valueGrid[to];
     const double t = (isoValue - v0) / (v1 - v0) * cellSize[axis];
@@ -241,7 +244,7 @@ void Polygonizer::countCrossing(int i, int j, int k, int axis)
     const int s = j + (axis == 1 ? 1 : 0);
     const int t = k + (axis == 2 ? 1 : 0);
     for (const FaceCount& c : crossingFaces[axis]) {
-        int& code = faceCodeGrid[cellIndex(r + c.di, s + c.dj, t + c.dk)];
+        std::uint16_t& code = faceCodeGrid[cellIndex(r + c.di, s + c.dj, t + c.dk)];
         countOnFace(code, c.faceA);
         countOnFace(code, c.faceB);
     }
@@ -276,13 +279,18 @@ void Polygonizer::buildCells()
     std::array<int, 12> vertices;
     for (int ci = 1; ci <= cells[0]; ++ci) {
         for (int cj = 1; cj <= cells[1]; ++cj) {
+            std::uint16_t* rowCodes = &faceCodeGrid[cellIndex(ci, cj, 0)];
+            const int rowBase = gridIndex(ci - 1, cj - 1, 0);
             for (int ck = 1; ck <= cells[2]; ++ck) {
-                int& code = faceCodeGrid[cellIndex(ci, cj, ck)];
+                std::uint16_t& code = rowCodes[ck];
                 if (code == 0)
                     continue;
-                const int base = gridIndex(ci - 1, cj - 1, ck - 1);
-                for (int e = 0; e < 12; ++e)
-                    vertices[e] = edgeVertexGrid[slotAxis[e]][base + slotIndex[e]];
+                const int base = rowBase + ck - 1;
+                for (int e = 0; e < 12; ++e) {
+                    const int slot = base + slotIndex[e];
+                    const bool crossed = signGrid[slot] != signGrid[slot + stride[slotAxis[e]]];
+                    vertices[e] = crossed ? edgeVertexGrid[slotAxis[e]][slot] : -1;
+                }
 
                 for (int f = 0; f < 6; ++f, code >>= 2) {
                     const int* edge = faceEdges[f];

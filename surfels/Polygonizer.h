@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -63,8 +64,9 @@ private:
     // runs over the cells on the others, x outermost. On a last axis the start coordinate is the box maximum
     // itself, on the others the sum of cell sizes from the minimum.
     void visitEdges(std::array<bool, 3> last, std::initializer_list<int> axes);
-    // The grid edge from (i, j, k), lying at `start`, one step along axis.
-    void handleEdge(int i, int j, int k, int axis, const std::array<double, 3>& start);
+    // The grid edge from (i, j, k), lying at `start`, one step along axis, between the grid points of index
+    // from and to, whose signs differ.
+    void handleEdge(int i, int j, int k, int axis, int from, int to, const std::array<double, 3>& start);
     void countCrossing(int i, int j, int k, int axis);
     void buildCells();
     void joinEdges(int from, int to);
@@ -88,10 +90,13 @@ private:
     std::array<double, 3> cellSize{};
     std::array<double, 3> normalStep{};
 
-    std::vector<double> valueGrid;
-    std::vector<std::uint8_t> signGrid;
-    std::array<std::vector<int>, 3> edgeVertexGrid;
-    std::vector<int> faceCodeGrid;
+    // Per grid point (i, j, k) at gridIndex: the field value, 1 where it is above the iso value (else 0), and
+    // per axis the mesh vertex on the edge from the point along that axis.
+    std::unique_ptr<double[]> valueGrid;
+    std::unique_ptr<std::uint8_t[]> signGrid;
+    std::array<std::unique_ptr<int[]>, 3> edgeVertexGrid;
+    // Per cell, at cellIndex: six 2-bit crossing counters, face f at bits 2f and 2f + 1.
+    std::vector<std::uint16_t> faceCodeGrid;
     std::array<std::array<int, 2>, 12> edgeLinks;
 
     PolygonMesh mesh;

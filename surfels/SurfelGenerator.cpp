@@ -25,8 +25,11 @@ const ColorAttribute& whiteAttribute()
 
 double evaluateCurrentPrimitive(QVector<double> point, double*)
 {
+    // Read through a const pointer: the array shares its data with the caller's, and a writable access would
+    // copy it.
+    const double* p = point.constData();
     return -currentPrimitive->getValue(
-        Vector3D(static_cast<float>(point[0]), static_cast<float>(point[1]), static_cast<float>(point[2])));
+        Vector3D(static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])));
 }
 
 void setCurrentPrimitive(VomexPrimitive* primitive)

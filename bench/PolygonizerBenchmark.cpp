@@ -1,0 +1,156 @@
+// Polygonizing primitives as the surfel generator does (grid, vertices, triangles, normals and the attribute
+// stage, each primitive in its own box): a sphere at 18, 36 and 72 cells per axis, a 50-point convolution
+// primitive and a 200-point RBF at 18. Reported per run: field evaluations and triangles, and the time per
+// grid cell, which shows how the cost grows with the resolution. Where VTK is installed the same sphere on
+// the same grids is also contoured by vtkSampleFunction + vtkFlyingEdges3D with normals, once with VTK on one
+// thread like the polygonizer and once on all cores; the counter ratio is our time over VTK's.
+// The polygonizer's console output goes to a silenced std::cout while it is timed.
+#include "ConvPointPrimitive.h"
+#include "Polygonizer.h"
+#include "RbfPrimitive.h"
+#include "SimpleColorTexture.h"
+#include "SpherePrimitive.h"
+#include "SurfelGenerator.h"
+
+#ifdef VOMEX_BENCH_VTK
+#include "SideBySide.h"
+#include "VtkSphereContour.h"
+#endif
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <iostream>
+
+namespace {
+
+long long evaluations = 0;
+
+double countedField(QVector<double> point, double* attributes)
+{
+    ++evaluations;
+    return SurfelGenerator::evaluateCurrentPrimitive(std::move(point), attributes);
+}
+
+// Sends std::cout nowhere while it lives.
+class SilencedStdout
+{
+public:
+    SilencedStdout() : saved(std::cout.rdbuf(nullptr)) {}
+    ~SilencedStdout() { std::cout.rdbuf(saved); }
+    SilencedStdout(const SilencedStdout&) = delete;
+    SilencedStdout& operator=(const SilencedStdout&) = delete;
+
+private:
+    std::streambuf* saved;
+};
+
+// n points spread evenly over the unit sphere, as a user would place them over the sample object.
+QVector<Vector3D>* spherePoints(int n)
+{
+    auto* points = new QVector<Vector3D>;
+    const double golden = M_PI * (3.0 - std::sqrt(5.0));
+    for (int i = 0; i < n; ++i) {
+        const double y = 1.0 - 2.0 * (i + 0.5) / n;
+        const double r = std::sqrt(1.0 - y * y);
+        points->append(Vector3D(float(r * std::cos(golden * i)), float(y), float(r * std::sin(golden * i))));
+    }
+    return points;
+}
+
+SpherePrimitive& sphere()
+{
+    static SpherePrimitive s("Sphere", {0, 0, 0}, 1.0f, defaultTexture());
+    return s;
+}
+
+VomexPrimitive& primitive(int kind)
+{
+    if (kind == 1) {
+        // The settings panel's default kernel factor and threshold.
+        static ConvPointPrimitive blobs("ConvPoint", 1.0, spherePoints(50), defaultTexture(), 0.00001);
+        return blobs;
+    }
+    if (kind == 2) {
+        static RbfPrimitive rbf("Rbf", spherePoints(200), defaultTexture());
+        return rbf;
+    }
+    return sphere();
+}
+
+// One polygonization configured as generateSurfels configures it, with n cells per axis; returns the number
+// of triangles.
+int polygonize(VomexPrimitive& p, int n)
+{
+    SurfelGenerator::setCurrentPrimitive(&p);
+    Polygonizer polygonizer(countedField);
+    polygonizer.setBoundingBox(p.getBoundingBox());
+    polygonizer.setResolution({n, n, n});
+    polygonizer.setComputeNormals(true);
+    polygonizer.run();
+    return polygonizer.getMesh().triangleCount();
+}
+
+void reportPerRun(benchmark::State& state, int n, int triangles)
+{
+    const double runs = double(state.iterations());
+    state.counters["evaluations"] = double(evaluations) / runs;
+    state.counters["triangles"] = triangles;
+    state.counters["time_per_cell"] = benchmark::Counter(
+        double(n) * n * n * runs, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Arguments: the primitive (0 sphere, 1 convolution points, 2 RBF) and the cells per axis.
+void BM_Polygonize(benchmark::State& state)
+{
+    VomexPrimitive& p = primitive(int(state.range(0)));
+    const int n = int(state.range(1));
+    SilencedStdout quiet;
+    evaluations = 0;
+    int triangles = 0;
+    for (auto _ : state)
+        triangles = polygonize(p, n);
+    reportPerRun(state, n, triangles);
+}
+
+BENCHMARK(BM_Polygonize)
+    ->ArgNames({"primitive", "cells"})
+    ->Args({0, 18})
+    ->Args({0, 36})
+    ->Args({0, 72})
+    ->Args({1, 18})
+    ->Args({2, 18})
+    ->Unit(benchmark::kMicrosecond);
+
+#ifdef VOMEX_BENCH_VTK
+
+// Arguments: the cells per axis and the threads VTK may use (1, or 0 for all cores).
+void BM_SphereVersusVtk(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    const BoundingBox box = sphere().getBoundingBox();
+    useVtkThreads(int(state.range(1)));
+    SilencedStdout quiet;
+    evaluations = 0;
+    int triangles = 0;
+    long long vtkTriangles = 0;
+    const SideBySideTimes times = timeSideBySide(
+        state, [&] { triangles = polygonize(sphere(), n); },
+        [&] { vtkTriangles = contourSphereWithVtk(n, box.constData()); });
+    reportPerRun(state, n, triangles);
+    state.counters["vtk_triangles"] = double(vtkTriangles);
+    state.counters["vtk_time"] = times.reference / double(state.iterations());
+    useVtkThreads(0);
+}
+
+BENCHMARK(BM_SphereVersusVtk)
+    ->ArgNames({"cells", "vtk_threads"})
+    ->ArgsProduct({{18, 36, 72}, {1, 0}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+#endif
+
+} // namespace
+
+BENCHMARK_MAIN();
