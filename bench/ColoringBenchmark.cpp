@@ -5,6 +5,7 @@
 #include "ColorVomexTree.h"
 #include "Object.h"
 #include "SampleObject.h"
+#include "SideBySide.h"
 #include "SimpleColorTexture.h"
 #include "SpherePrimitive.h"
 #include "UnionOperator.h"
@@ -12,7 +13,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -116,24 +116,15 @@ void BM_ColoringVsReference(benchmark::State& state)
         }
     }
 
-    using Clock = std::chrono::steady_clock;
-    double ours = 0, theirs = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        s.tree.colorObject(s.object.get());
-        const auto t1 = Clock::now();
-        referenceColors(s.positions, s.plain, reference);
-        benchmark::DoNotOptimize(reference.data());
-        const auto t2 = Clock::now();
-        const double a = std::chrono::duration<double>(t1 - t0).count();
-        ours += a;
-        theirs += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(a);
-    }
+    const SideBySideTimes times = timeSideBySide(
+        state, [&] { s.tree.colorObject(s.object.get()); },
+        [&] {
+            referenceColors(s.positions, s.plain, reference);
+            benchmark::DoNotOptimize(reference.data());
+        });
     const double n = double(state.iterations()) * surfelCount;
-    state.counters["ratio"] = ours / theirs;
-    state.counters["ns_per_surfel"] = ours / n * 1e9;
-    state.counters["reference_ns_per_surfel"] = theirs / n * 1e9;
+    state.counters["ns_per_surfel"] = times.ours / n * 1e9;
+    state.counters["reference_ns_per_surfel"] = times.reference / n * 1e9;
 }
 
 } // namespace
