@@ -1,9 +1,10 @@
 // Polygonizing primitives as the surfel generator does (grid, vertices, triangles, normals and the attribute
 // stage, each primitive in its own box): a sphere at 18, 36 and 72 cells per axis, a 50-point convolution
 // primitive and a 200-point RBF at 18. Reported per run: field evaluations and triangles, and the time per
-// grid cell, which shows how the cost grows with the resolution. Where VTK is installed the same sphere on
-// the same grids is also contoured by vtkSampleFunction + vtkFlyingEdges3D with normals, once with VTK on one
-// thread like the polygonizer and once on all cores; the counter ratio is our time over VTK's.
+// grid cell, which shows how the cost grows with the resolution. The polygonizer evaluates the field on all
+// cores, as the surfel generator has it do. Where VTK is installed the same sphere on the same grids is also
+// contoured by vtkSampleFunction + vtkFlyingEdges3D with normals, once with VTK on one thread and once on all
+// cores; the counter ratio is our time over VTK's.
 // The polygonizer's console output goes to a silenced std::cout while it is timed.
 #include "ConvPointPrimitive.h"
 #include "Polygonizer.h"
@@ -19,17 +20,39 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cmath>
 #include <iostream>
 
 namespace {
 
-long long evaluations = 0;
+// Field evaluations are counted per thread; a helper thread adds its count when it ends, which is before the
+// polygonizer's run returns.
+std::atomic<long long> finishedThreadEvaluations{0};
 
-double countedField(QVector<double> point, double* attributes)
+struct ThreadEvaluations
 {
-    ++evaluations;
-    return SurfelGenerator::evaluateCurrentPrimitive(std::move(point), attributes);
+    long long count = 0;
+    ~ThreadEvaluations() { finishedThreadEvaluations += count; }
+};
+
+thread_local ThreadEvaluations threadEvaluations;
+
+long long evaluations()
+{
+    return finishedThreadEvaluations + threadEvaluations.count;
+}
+
+void resetEvaluations()
+{
+    finishedThreadEvaluations = 0;
+    threadEvaluations.count = 0;
+}
+
+double countedField(const QVector<double>& point, double* attributes)
+{
+    ++threadEvaluations.count;
+    return SurfelGenerator::evaluateCurrentPrimitive(point, attributes);
 }
 
 // Sends std::cout nowhere while it lives.
@@ -87,6 +110,7 @@ int polygonize(VomexPrimitive& p, int n)
     polygonizer.setBoundingBox(p.getBoundingBox());
     polygonizer.setResolution({n, n, n});
     polygonizer.setComputeNormals(true);
+    polygonizer.setParallelEvaluation(true);
     polygonizer.run();
     return polygonizer.getMesh().triangleCount();
 }
@@ -94,7 +118,7 @@ int polygonize(VomexPrimitive& p, int n)
 void reportPerRun(benchmark::State& state, int n, int triangles)
 {
     const double runs = double(state.iterations());
-    state.counters["evaluations"] = double(evaluations) / runs;
+    state.counters["evaluations"] = double(evaluations()) / runs;
     state.counters["triangles"] = triangles;
     state.counters["time_per_cell"] = benchmark::Counter(
         double(n) * n * n * runs, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -106,7 +130,7 @@ void BM_Polygonize(benchmark::State& state)
     VomexPrimitive& p = primitive(int(state.range(0)));
     const int n = int(state.range(1));
     SilencedStdout quiet;
-    evaluations = 0;
+    resetEvaluations();
     int triangles = 0;
     for (auto _ : state)
         triangles = polygonize(p, n);
@@ -131,7 +155,7 @@ void BM_SphereVersusVtk(benchmark::State& state)
     const BoundingBox box = sphere().getBoundingBox();
     useVtkThreads(int(state.range(1)));
     SilencedStdout quiet;
-    evaluations = 0;
+    resetEvaluations();
     int triangles = 0;
     long long vtkTriangles = 0;
     const SideBySideTimes times = timeSideBySide(

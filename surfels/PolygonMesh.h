@@ -15,8 +15,17 @@ class PolygonMesh final
 public:
     using Point = std::array<double, 3>;
 
+    PolygonMesh() = default;
+    // Leaves the mesh's storage to the next mesh that is reserved.
+    ~PolygonMesh();
+    PolygonMesh(const PolygonMesh&) = default;
+    PolygonMesh(PolygonMesh&&) = default;
+    PolygonMesh& operator=(const PolygonMesh&) = default;
+    PolygonMesh& operator=(PolygonMesh&&) = default;
+
     // Capacity for triangleCapacity triangles, vertexCapacity vertices and (2 * triangleCapacity) / 3 edges;
-    // every vertex carries attributesPerVertex attributes.
+    // every vertex carries attributesPerVertex attributes. An empty mesh takes over the storage a destroyed
+    // mesh left, since fresh storage costs a page fault for every 4 KB first written.
     void reserve(int triangleCapacity, int vertexCapacity, int attributesPerVertex);
 
     // Appends a vertex with normal (0, 0, 0) and returns its index; vertexAttributes holds attributeCount
@@ -35,23 +44,23 @@ public:
     // vertices' mean normal points to.
     void orientTriangles();
 
-    int vertexCount() const { return static_cast<int>(values.size()); }
-    int triangleCount() const { return static_cast<int>(triangles.size()); }
+    int vertexCount() const { return static_cast<int>(data.vertices.size()); }
+    int triangleCount() const { return static_cast<int>(data.triangles.size()); }
     // The vertex at corner 0, 1 or 2 of the triangle in its current order; 0 for any other corner.
     int triangleVertex(int triangle, int corner) const;
-    double vertexCoordinate(int vertex, int axis) const { return positions[3 * vertex + axis]; }
-    double vertexNormal(int vertex, int axis) const { return normals[3 * vertex + axis]; }
-    double vertexValue(int vertex) const { return values[vertex]; }
-    Point vertexPosition(int vertex) const;
-    Point vertexNormalVector(int vertex) const;
+    double vertexCoordinate(int vertex, int axis) const { return data.vertices[vertex].position[axis]; }
+    double vertexNormal(int vertex, int axis) const { return data.vertices[vertex].normal[axis]; }
+    double vertexValue(int vertex) const { return data.vertices[vertex].value; }
+    Point vertexPosition(int vertex) const { return data.vertices[vertex].position; }
+    Point vertexNormalVector(int vertex) const { return data.vertices[vertex].normal; }
     // attributeCount values of the vertex.
     QVector<double> vertexAttributes(int vertex) const;
 
-    int edgeCount() const { return static_cast<int>(edges.size()); }
+    int edgeCount() const { return static_cast<int>(data.edges.size()); }
     // The two vertices of an edge, in the order of the triangle that created it.
-    std::array<int, 2> edgeVertices(int edge) const { return edges[edge]; }
+    std::array<int, 2> edgeVertices(int edge) const { return data.edges[edge].vertices; }
     // Edge e of side 0 (corners 0-1), 1 (1-2) or 2 (2-0) of the triangle as it was added.
-    int triangleEdge(int triangle, int side) const { return triangles[triangle][side]; }
+    int triangleEdge(int triangle, int side) const { return data.triangles[triangle].edges[side]; }
     // The edges no second triangle has used yet, in creation order.
     QVector<int> openEdges() const;
 
@@ -60,19 +69,39 @@ private:
     int takeOpenEdge(int a, int b);
     int addOpenEdge(int a, int b);
 
-    int attributeCount = 0;
-    std::vector<double> positions; // 3 per vertex
-    std::vector<double> values;
-    std::vector<double> normals;    // 3 per vertex
-    std::vector<double> attributes; // attributeCount per vertex
-    std::vector<std::array<int, 2>> edges;
-    std::vector<std::array<int, 3>> triangles; // edges of the sides 0-1, 1-2, 2-0 as added
-    std::vector<std::array<int, 3>> corners;   // p, q (the first edge's vertices) and r (the third vertex)
-    std::vector<std::uint8_t> flipped;         // the orientation flag: 1 when corners 1 and 2 read swapped
-
+    // Position and normal side by side: the orientation pass reads both for every corner.
+    struct Vertex
+    {
+        Point position;
+        Point normal;
+        double value;
+    };
     // Open edges hang in one chain per vertex, the vertex with the smaller index of the two, so finding the
     // open edge of a side walks only the few open edges around one vertex instead of the whole open front.
-    std::vector<int> openHead;      // per vertex: first open edge of its chain, -1 when none
-    std::vector<int> openNext;      // per edge: the next open edge in the same chain, -1 at the end
-    std::vector<std::uint8_t> open; // per edge: 1 while the edge is open
+    struct Edge
+    {
+        std::array<int, 2> vertices; // in the order of the triangle that created the edge
+        int nextOpen;                // the next open edge in the same chain, -1 at the end
+        bool open;
+    };
+    struct Triangle
+    {
+        std::array<int, 3> edges;   // of the sides 0-1, 1-2, 2-0 as added
+        std::array<int, 3> corners; // p, q (the first edge's vertices) and r (the third vertex)
+        bool flipped;               // the orientation flag: corners 1 and 2 read swapped
+    };
+
+    struct Storage
+    {
+        std::vector<Vertex> vertices;
+        std::vector<double> attributes; // attributeCount per vertex
+        std::vector<int> openHead;      // per vertex: first open edge of its chain, -1 when none
+        std::vector<Edge> edges;
+        std::vector<Triangle> triangles;
+    };
+    // The storage a destroyed mesh left for the next one, emptied but with its capacity.
+    static Storage exchangeSpare(Storage left);
+
+    int attributeCount = 0;
+    Storage data;
 };

@@ -1,7 +1,16 @@
 #include "Polygonizer.h"
 
+#include "ParallelFor.h"
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <iostream>
+#include <mutex>
+#include <string_view>
+#include <thread>
 
 namespace {
 
@@ -9,13 +18,13 @@ namespace {
 constexpr int cornerOffsets[8][3] = {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0},
                                      {0, 0, 1}, {0, 1, 1}, {1, 1, 1}, {1, 0, 1}};
 
-// The twelve edges of a cell by their corners, the lower grid point first: the edge's slot in the edge-vertex
-// grid is the one of its first corner along the axis on which the corners differ.
+// The twelve edges of a cell by their corners, the lower grid point first: an edge's vertex belongs to the
+// grid edge from its first corner along the axis on which the corners differ.
 constexpr int edgeCorners[12][2] = {{0, 1}, {1, 2}, {3, 2}, {0, 3}, {4, 5}, {5, 6},
                                     {7, 6}, {4, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
 
 // The six faces of a cell (z = z0, x = x0, y = y0, z = z1, x = x1, y = y1), each with its edges E0..E3 in
-// cyclic order. A face's crossing counter sits at bits 2f and 2f + 1 of the cell's code.
+// cyclic order.
 constexpr int faceEdges[6][4] = {{0, 1, 2, 3}, {0, 9, 4, 8},   {3, 11, 7, 8},
                                  {4, 5, 6, 7}, {2, 10, 6, 11}, {1, 10, 5, 9}};
 
@@ -47,43 +56,168 @@ constexpr FaceCorners faceCorners = [] {
 static_assert(faceCorners.corner[0][0] == 0 && faceCorners.corner[0][2] == 2 &&
               faceCorners.corner[4][0] == 3);
 
-// A grid edge from (i, j, k) along one axis borders four cells; (r, s, t) is (i, j, k) one step along the
-// axis, and each entry names a cell by its offset from (r, s, t) and the two of its faces that contain the
-// edge.
-struct FaceCount
-{
-    int di, dj, dk;
-    int faceA, faceB;
-};
-
-constexpr FaceCount crossingFaces[3][4] = {
-    {{0, 0, 0, 3, 5}, {0, 1, 0, 2, 3}, {0, 1, 1, 0, 2}, {0, 0, 1, 0, 5}},
-    {{0, 0, 0, 3, 4}, {1, 0, 0, 1, 3}, {1, 0, 1, 0, 1}, {0, 0, 1, 0, 4}},
-    {{0, 0, 0, 4, 5}, {0, 1, 0, 2, 4}, {1, 1, 0, 1, 2}, {1, 0, 0, 1, 5}},
-};
-
-// Counts one crossing on a face: its two bits go 0, 1, 2, 3 and stay at 3.
-void countOnFace(std::uint16_t& code, int face)
-{
-    const int shift = 2 * face;
-    if (((code >> shift) & 3) != 3)
-        code += 1 << shift;
-}
-
 // The progress items overwrite the previous one in place on a terminal.
 constexpr const char* sevenBackspaces = "\b\b\b\b\b\b\b";
 constexpr const char* fourteenBackspaces = "\b\b\b\b\b\b\b\b\b\b\b\b\b\b";
+
+// Signs are scanned a word of eight at a time, to skip runs of grid points where nothing changes.
+constexpr std::size_t signPadding = 16;
+
+std::uint64_t signWord(const std::uint8_t* signs)
+{
+    std::uint64_t word;
+    std::memcpy(&word, signs, sizeof word);
+    return word;
+}
+
+// The groups of grid edges in visiting order: those starting inside, then those on the last plane and the
+// last line of each axis, where only the edges along the other axes remain. last marks the axes on which
+// the start points have the last index.
+struct EdgeGroup
+{
+    bool last[3];
+    int axisCount;
+    int axes[3];
+};
+
+constexpr EdgeGroup edgeGroups[7] = {
+    {{false, false, false}, 3, {0, 1, 2}}, {{true, false, false}, 2, {1, 2}},
+    {{false, true, false}, 2, {0, 2}},     {{false, false, true}, 2, {0, 1}},
+    {{false, true, true}, 1, {0}},         {{true, false, true}, 1, {1}},
+    {{true, true, false}, 1, {2}},
+};
+
+// Collects text for standard output and writes it in blocks: one item per vertex would otherwise cost a
+// stream operation per piece. Integers are written in decimal, as the stream writes them.
+class BufferedOutput
+{
+public:
+    BufferedOutput() = default;
+    BufferedOutput(const BufferedOutput&) = delete;
+    BufferedOutput& operator=(const BufferedOutput&) = delete;
+    ~BufferedOutput() { flush(); }
+
+    void append(std::string_view text)
+    {
+        if (text.size() > buffer.size() - used)
+            flush();
+        if (text.size() > buffer.size()) {
+            std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+            return;
+        }
+        std::copy(text.begin(), text.end(), buffer.begin() + used);
+        used += text.size();
+    }
+    void append(int number)
+    {
+        std::array<char, 16> digits;
+        const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), number);
+        append(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
+    }
+    void flush()
+    {
+        if (used > 0)
+            std::cout.write(buffer.data(), static_cast<std::streamsize>(used));
+        used = 0;
+    }
+
+private:
+    std::array<char, 4096> buffer;
+    std::size_t used = 0;
+};
 
 constexpr std::array<std::array<double, 3>, 6> axisDirections = {
     {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}}};
 
 } // namespace
 
-Polygonizer::Polygonizer(FieldFunction field)
-    : field(field), attributes(attributeCount, 0.0), point(3, 0.0), samplePoint(3, 0.0)
+// The slabs of the function grid as they are sampled, and their progress items on standard output: the
+// item of a slab is written, on the thread that made this, once every earlier slab is sampled, so that the
+// items appear in order while the slabs are sampled on one thread or several.
+class Polygonizer::SlabProgress
 {
-    for (std::array<int, 2>& links : edgeLinks)
-        links = {-1, -1};
+public:
+    explicit SlabProgress(int cellsX)
+        : percents(static_cast<std::size_t>(cellsX) + 1), sampled(percents.size())
+    {
+        const double increment = 100.0 / cellsX;
+        double percent = 0.0;
+        for (int& p : percents) {
+            p = static_cast<int>(percent);
+            percent += increment;
+        }
+    }
+
+    void markSampled(int slab) { sampled[slab].store(true, std::memory_order_release); }
+    void waitSampled(int slab) const
+    {
+        while (!sampled[slab].load(std::memory_order_acquire))
+            std::this_thread::yield();
+    }
+    void writeReady()
+    {
+        if (std::this_thread::get_id() != owner)
+            return;
+        while (written < percents.size() &&
+               (written == 0 || sampled[written - 1].load(std::memory_order_relaxed))) {
+            std::cout << sevenBackspaces << percents[written] << "%   " << std::flush;
+            ++written;
+        }
+    }
+
+private:
+    std::vector<int> percents;
+    std::vector<std::atomic<bool>> sampled;
+    std::size_t written = 0;
+    std::thread::id owner = std::this_thread::get_id();
+};
+
+class Polygonizer::Sampler
+{
+public:
+    Sampler(FieldFunction field, double* attributes) : field(field), attributes(attributes), point(3, 0.0)
+    {
+        coordinates = point.data();
+    }
+
+    double operator()(const std::array<double, 3>& at)
+    {
+        coordinates[0] = at[0];
+        coordinates[1] = at[1];
+        coordinates[2] = at[2];
+        return field(point, attributes);
+    }
+
+    FieldFunction field;
+    double* attributes;
+
+private:
+    QVector<double> point;
+    double* coordinates; // the point's own storage, written in place
+};
+
+struct Polygonizer::Workspace
+{
+    std::unique_ptr<double[]> values;
+    std::unique_ptr<std::uint8_t[]> signs;
+    std::unique_ptr<int[]> firstVertices;
+    std::size_t points = 0; // the size of the three grids
+    std::vector<std::vector<EdgeVertex>> taskVertices;
+    std::vector<std::vector<CellTriangle>> slabTriangles;
+};
+
+std::unique_ptr<Polygonizer::Workspace> Polygonizer::exchangeWorkspace(std::unique_ptr<Workspace> left)
+{
+    static std::mutex mutex;
+    static std::unique_ptr<Workspace> spare;
+    std::lock_guard lock(mutex);
+    std::swap(spare, left);
+    return left;
+}
+
+Polygonizer::Polygonizer(FieldFunction field)
+    : field(field), attributes(attributeCount, 0.0), samplePoint(3, 0.0)
+{
 }
 
 Polygonizer::~Polygonizer() = default;
@@ -115,20 +249,23 @@ void Polygonizer::run()
     for (int a = 0; a < 3; ++a) {
         cellSize[a] = std::abs((boxMax[a] - boxMin[a]) / cells[a]);
         normalStep[a] = cellSize[a] * 0.001;
+        std::vector<double>& planes = gridCoordinates[a];
+        planes.resize(static_cast<std::size_t>(cells[a]) + 1);
+        planes[0] = boxMin[a];
+        for (int i = 1; i <= cells[a]; ++i)
+            planes[i] = planes[i - 1] + cellSize[a];
     }
     const int m = (cells[0] + cells[1] + cells[2]) / 3;
     const int t = 8 * m * m;
     mesh.reserve(t, t / 2, attributeCount);
 
-    fillFunctionGrid();
-    placeEdgeVertices();
-    buildCells();
-    // The attribute stage works from the normals, so they are computed in any case.
-    if (!computeNormals)
-        std::cout << "Normals calculation required for Attributes..."
-                  << "\n";
-    computeVertexNormals();
+    sampleAndPlaceVertices();
+    buildMesh();
     refineAttributes();
+    valueGrid = nullptr;
+    signGrid = nullptr;
+    firstVertexGrid = nullptr;
+    exchangeWorkspace(std::move(workspace));
 }
 
 void Polygonizer::allocateGrids()
@@ -136,121 +273,241 @@ void Polygonizer::allocateGrids()
     const std::size_t points =
         static_cast<std::size_t>(cells[0] + 1) * static_cast<std::size_t>(cells[1] + 1) * (cells[2] + 1);
     // The value and sign of every grid point are written before they are read, and an edge slot is read only
-    // when the signs at the edge's ends differ, that is when it has received its vertex; only the face codes
-    // need their initial value.
-    valueGrid = std::make_unique_for_overwrite<double[]>(points);
-    signGrid = std::make_unique_for_overwrite<std::uint8_t[]>(points);
-    for (std::unique_ptr<int[]>& grid : edgeVertexGrid)
-        grid = std::make_unique_for_overwrite<int[]>(points);
-    faceCodeGrid.assign(
-        static_cast<std::size_t>(cells[0] + 2) * static_cast<std::size_t>(cells[1] + 2) * (cells[2] + 2), 0);
+    // when the signs at the edge's ends differ, that is when it has received its vertex.
+    workspace = exchangeWorkspace(nullptr);
+    if (!workspace)
+        workspace = std::make_unique<Workspace>();
+    Workspace& w = *workspace;
+    if (w.points < points) {
+        w.values = std::make_unique_for_overwrite<double[]>(points);
+        // The scans read the signs eight at a time, up to a word past the last grid point.
+        w.signs = std::make_unique_for_overwrite<std::uint8_t[]>(points + signPadding);
+        w.firstVertices = std::make_unique_for_overwrite<int[]>(points);
+        w.points = points;
+    }
+    valueGrid = w.values.get();
+    signGrid = w.signs.get();
+    firstVertexGrid = w.firstVertices.get();
+    std::fill(signGrid + points, signGrid + points + signPadding, 0);
+    w.taskVertices.resize(static_cast<std::size_t>(taskCount()));
+    for (std::vector<EdgeVertex>& placed : w.taskVertices)
+        placed.clear();
+    w.slabTriangles.resize(static_cast<std::size_t>(cells[0]));
+    for (std::vector<CellTriangle>& triangles : w.slabTriangles)
+        triangles.clear();
 }
 
-void Polygonizer::fillFunctionGrid()
+int Polygonizer::taskCount() const
+{
+    return taskIndex(6, 0) + 1;
+}
+
+int Polygonizer::taskIndex(int group, int slab) const
+{
+    int index = 0;
+    for (int g = 0; g < group; ++g)
+        index += edgeGroups[g].last[0] ? 1 : cells[0];
+    return index + (edgeGroups[group].last[0] ? 0 : slab);
+}
+
+void Polygonizer::sampleAndPlaceVertices()
 {
     std::cout << "Filling Function Grid \n";
-    const double increment = 100.0 / cells[0];
-    double percent = 0.0;
-    int rareCases = 0;
-    point[0] = boxMin[0];
-    for (int i = 0; i <= cells[0]; ++i) {
-        std::cout << sevenBackspaces << static_cast<int>(percent) << "%   " << std::flush;
-        percent += increment;
-        point[1] = boxMin[1];
-        for (int j = 0; j <= cells[1]; ++j) {
-            point[2] = boxMin[2];
-            for (int k = 0; k <= cells[2]; ++k) {
-                std::fill(attributes.begin(), attributes.end(), 0.0);
-                double v = evaluate(point);
-                if (std::abs(v - isoValue) < rareCaseTolerance) {
-                    ++rareCases;
-                    v += 10.0 * rareCaseTolerance;
-                }
-                const int index = gridIndex(i, j, k);
-                valueGrid[index] = v;
-                signGrid[index] = v > isoValue ? 1 : 0;
-                point[2] += cellSize[2];
-            }
-            point[1] += cellSize[1];
+    const int slabs = cells[0] + 1;
+    SlabProgress progress(cells[0]);
+    std::vector<int> rareCases(static_cast<std::size_t>(slabs), 0);
+    if (parallelEvaluation) {
+        sampleAndPlaceInParallel(progress, rareCases);
+        progress.writeReady();
+    } else {
+        Sampler sampler(field, attributes.data());
+        for (int i = 0; i < slabs; ++i) {
+            progress.writeReady();
+            sampleSlab(i, sampler, rareCases[i]);
+            progress.markSampled(i);
         }
-        point[0] += cellSize[0];
+        progress.writeReady();
     }
+    int rareCaseCount = 0;
+    for (int count : rareCases)
+        rareCaseCount += count;
     std::cout << sevenBackspaces << "100"
               << "%   "
               << "\n\n"
-              << "RARE CASE: " << rareCases << "\n\n"
+              << "RARE CASE: " << rareCaseCount << "\n\n"
               << std::flush;
-}
-
-void Polygonizer::placeEdgeVertices()
-{
     std::cout << "Search: "
               << "FALSE\n";
-    // Every grid edge once: those starting inside, then those on the last plane and the last line of each
-    // axis, where only the other edges remain.
-    visitEdges({false, false, false}, {0, 1, 2});
-    visitEdges({true, false, false}, {1, 2});
-    visitEdges({false, true, false}, {0, 2});
-    visitEdges({false, false, true}, {0, 1});
-    visitEdges({false, true, true}, {0});
-    visitEdges({true, false, true}, {1});
-    visitEdges({true, true, false}, {2});
+    if (!parallelEvaluation)
+        placeVerticesOnOneThread();
 }
 
-void Polygonizer::visitEdges(std::array<bool, 3> last, std::initializer_list<int> axes)
+void Polygonizer::sampleAndPlaceInParallel(SlabProgress& progress, std::vector<int>& rareCases)
 {
+    // One list of work items, sampling slab s and placing the vertices of slab s, which needs the values of
+    // slabs s and s + 1 and the signs of slab s + 2 (the cells above slab s number the vertices of the edges
+    // from slab s + 1 after those of its x edges). A slab is placed only a few items after the last slab it
+    // waits for was handed out, so that the wait is short; an item waits only for items handed out before
+    // it, which are under way.
+    const int slabs = cells[0] + 1;
+    const int threads =
+        static_cast<int>(std::min<std::size_t>(availableCores(), static_cast<std::size_t>(slabs)));
+    std::vector<std::pair<bool, int>> items; // (place, slab)
+    items.reserve(2 * static_cast<std::size_t>(slabs));
+    for (int sampled = 0, placed = 0; placed < slabs;) {
+        if (sampled < slabs && sampled <= placed + 2 + threads)
+            items.emplace_back(false, sampled++);
+        else
+            items.emplace_back(true, placed++);
+    }
+    std::atomic<std::size_t> nextItem{0};
+    parallelFor(static_cast<std::size_t>(threads), 1, [&](std::size_t, std::size_t) {
+        std::array<double, attributeCount> own{};
+        Sampler sampler(field, own.data());
+        for (std::size_t item = nextItem++; item < items.size(); item = nextItem++) {
+            const auto [place, slab] = items[item];
+            if (!place) {
+                sampleSlab(slab, sampler, rareCases[slab]);
+                progress.markSampled(slab);
+            } else {
+                for (int needed = slab; needed < std::min(slab + 3, slabs); ++needed)
+                    progress.waitSampled(needed);
+                placeSlabVertices(slab, sampler);
+            }
+            progress.writeReady();
+        }
+    });
+}
+
+void Polygonizer::sampleSlab(int i, Sampler& sampler, int& rareCases)
+{
+    std::array<double, 3> point;
+    point[0] = gridCoordinates[0][i];
+    int index = gridIndex(i, 0, 0);
+    for (int j = 0; j <= cells[1]; ++j) {
+        point[1] = gridCoordinates[1][j];
+        for (int k = 0; k <= cells[2]; ++k, ++index) {
+            point[2] = gridCoordinates[2][k];
+            std::fill(sampler.attributes, sampler.attributes + attributeCount, 0.0);
+            double v = sampler(point);
+            if (std::abs(v - isoValue) < rareCaseTolerance) {
+                ++rareCases;
+                v += 10.0 * rareCaseTolerance;
+            }
+            valueGrid[index] = v;
+            signGrid[index] = v > isoValue ? 1 : 0;
+        }
+    }
+}
+
+void Polygonizer::placeSlabVertices(int i, Sampler& sampler)
+{
+    const int nx = cells[0];
+    // The last slab takes the groups of the last x plane.
+    for (int g = 0; g < 7; ++g) {
+        if (edgeGroups[g].last[0] != (i == nx))
+            continue;
+        std::vector<EdgeVertex>& placed = workspace->taskVertices[taskIndex(g, i)];
+        placeGroupVertices(g, i, sampler, placed);
+        for (EdgeVertex& vertex : placed)
+            computeNormal(vertex, sampler);
+    }
+    if (i < nx)
+        triangulateCellSlab(i + 1, workspace->slabTriangles[i]);
+}
+
+void Polygonizer::placeVerticesOnOneThread()
+{
+    // The field sees the calls in the order of a vertex-by-vertex run: all edge vertices in visiting order,
+    // then their normals.
+    const int nx = cells[0];
+    Sampler sampler(field, attributes.data());
+    for (int g = 0; g < 7; ++g) {
+        const int slabs = edgeGroups[g].last[0] ? 1 : nx;
+        for (int s = 0; s < slabs; ++s) {
+            const int i = edgeGroups[g].last[0] ? nx : s;
+            placeGroupVertices(g, i, sampler, workspace->taskVertices[taskIndex(g, i)]);
+        }
+    }
+    for (std::vector<EdgeVertex>& placed : workspace->taskVertices) {
+        for (EdgeVertex& vertex : placed)
+            computeNormal(vertex, sampler);
+    }
+    for (int ci = 1; ci <= nx; ++ci)
+        triangulateCellSlab(ci, workspace->slabTriangles[ci - 1]);
+}
+
+void Polygonizer::placeGroupVertices(int group, int i, Sampler& sampler, std::vector<EdgeVertex>& placed)
+{
+    const EdgeGroup& g = edgeGroups[group];
     int first[3];
     int end[3];
-    for (int a = 0; a < 3; ++a) {
-        first[a] = last[a] ? cells[a] : 0;
-        end[a] = last[a] ? cells[a] + 1 : cells[a];
+    for (int a = 1; a < 3; ++a) {
+        first[a] = g.last[a] ? cells[a] : 0;
+        end[a] = g.last[a] ? cells[a] + 1 : cells[a];
     }
     const int stride[3] = {(cells[1] + 1) * (cells[2] + 1), cells[2] + 1, 1};
+    const std::uint8_t* signs = signGrid;
     std::array<double, 3> p;
-    p[0] = last[0] ? boxMax[0] : boxMin[0];
-    for (int i = first[0]; i < end[0]; ++i, p[0] += cellSize[0]) {
-        p[1] = last[1] ? boxMax[1] : boxMin[1];
-        for (int j = first[1]; j < end[1]; ++j, p[1] += cellSize[1]) {
-            p[2] = last[2] ? boxMax[2] : boxMin[2];
-            int from = gridIndex(i, j, first[2]);
-            for (int k = first[2]; k < end[2]; ++k, ++from, p[2] += cellSize[2]) {
-                for (int axis : axes) {
-                    if (signGrid[from] != signGrid[from + stride[axis]])
-                        handleEdge(i, j, k, axis, from, from + stride[axis], p);
+    p[0] = g.last[0] ? boxMax[0] : gridCoordinates[0][i];
+    for (int j = first[1]; j < end[1]; ++j) {
+        p[1] = g.last[1] ? boxMax[1] : gridCoordinates[1][j];
+        const int rowStart = gridIndex(i, j, first[2]);
+        for (int block = first[2]; block < end[2]; block += 8) {
+            const int blockStart = rowStart + block - first[2];
+            std::uint64_t changes = 0;
+            for (int n = 0; n < g.axisCount; ++n)
+                changes |= signWord(signs + blockStart) ^ signWord(signs + blockStart + stride[g.axes[n]]);
+            if (changes == 0)
+                continue;
+            const int blockEnd = std::min(block + 8, end[2]);
+            for (int k = block, from = blockStart; k < blockEnd; ++k, ++from) {
+                const std::size_t firstHere = placed.size();
+                for (int n = 0; n < g.axisCount; ++n) {
+                    const int axis = g.axes[n];
+                    const int to = from + stride[axis];
+                    if (signs[from] == signs[to])
+                        continue;
+                    p[2] = g.last[2] ? boxMax[2] : gridCoordinates[2][k];
+                    const double v0 = valueGrid[from];
+                    const double v1 = valueGrid[to];
+                    EdgeVertex& vertex = placed.emplace_back();
+                    vertex.position = p;
+                    vertex.position[axis] += (isoValue - v0) / (v1 - v0) * cellSize[axis];
+                    vertex.value = sampler(vertex.position);
+                    std::copy(sampler.attributes, sampler.attributes + attributeCount,
+                              vertex.attributes.begin());
+                    vertex.slot = from;
                 }
+                // The index within the task, made a mesh index when the vertices go into the mesh.
+                if (placed.size() != firstHere)
+                    firstVertexGrid[from] = static_cast<int>(firstHere);
             }
         }
     }
 }
 
-void Polygonizer::handleEdge(int i, int j, int k, int axis, int from, int to,
-                             const std::array<double, 3>& start)
+void Polygonizer::computeNormal(EdgeVertex& vertex, Sampler& sampler) const
 {
-    const double v0 = valueGrid[from];
-    const double v1 = valueGrid[to];
-    const double t = (isoValue - v0) / (v1 - v0) * cellSize[axis];
-    for (int a = 0; a < 3; ++a)
-        samplePoint[a] = start[a];
-    samplePoint[axis] += t;
-    const double value = evaluate(samplePoint);
-    edgeVertexGrid[axis][from] =
-        mesh.addVertex({samplePoint[0], samplePoint[1], samplePoint[2]}, value, attributes.data());
-    countCrossing(i, j, k, axis);
-}
-
-void Polygonizer::countCrossing(int i, int j, int k, int axis)
-{
-    const int r = i + (axis == 0 ? 1 : 0);
-    const int s = j + (axis == 1 ? 1 : 0);
-    const int t = k + (axis == 2 ? 1 : 0);
-    for (const FaceCount& c : crossingFaces[axis]) {
-        std::uint16_t& code = faceCodeGrid[cellIndex(r + c.di, s + c.dj, t + c.dk)];
-        countOnFace(code, c.faceA);
-        countOnFace(code, c.faceB);
+    std::array<double, 3> point = vertex.position;
+    std::array<double, 3>& n = vertex.normal;
+    for (int a = 0; a < 3; ++a) {
+        point[a] += normalStep[a];
+        n[a] = -(sampler(point) - vertex.value) / normalStep[a];
+        point[a] = vertex.position[a];
+    }
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    vertex.zeroNormal = length == 0.0;
+    if (!vertex.zeroNormal) {
+        for (double& c : n)
+            c /= length;
     }
 }
 
-void Polygonizer::joinEdges(int from, int to)
+namespace {
+
+// Joining edge from to edge to fills from's first free link.
+void joinEdges(std::array<std::array<int, 2>, 12>& edgeLinks, int from, int to)
 {
     std::array<int, 2>& links = edgeLinks[from];
     if (links[0] == -1)
@@ -259,86 +516,47 @@ void Polygonizer::joinEdges(int from, int to)
         links[1] = to;
 }
 
-void Polygonizer::buildCells()
+} // namespace
+
+void Polygonizer::triangulateCellSlab(int ci, std::vector<CellTriangle>& triangles) const
 {
-    // Offsets of the cell's edge slots and corner values from the grid index of its corner (x0, y0, z0).
+    // Offsets of the cell's corner values from the grid index of its corner (x0, y0, z0).
     const int stride[3] = {(cells[1] + 1) * (cells[2] + 1), cells[2] + 1, 1};
     int cornerIndex[8];
     for (int c = 0; c < 8; ++c)
         cornerIndex[c] = cornerOffsets[c][0] * stride[0] + cornerOffsets[c][1] * stride[1] +
                          cornerOffsets[c][2] * stride[2];
+
+    // Per cell edge: the grid offset of its start from the cell's corner (x0, y0, z0), and its axis.
+    int slotOffset[12];
     int slotAxis[12];
-    int slotIndex[12];
     for (int e = 0; e < 12; ++e) {
         const int* low = cornerOffsets[edgeCorners[e][0]];
         const int* high = cornerOffsets[edgeCorners[e][1]];
         slotAxis[e] = high[0] != low[0] ? 0 : (high[1] != low[1] ? 1 : 2);
-        slotIndex[e] = cornerIndex[edgeCorners[e][0]];
+        slotOffset[e] = low[0] * stride[0] + low[1] * stride[1] + low[2] * stride[2];
     }
-
-    std::array<int, 12> vertices;
-    for (int ci = 1; ci <= cells[0]; ++ci) {
-        for (int cj = 1; cj <= cells[1]; ++cj) {
-            std::uint16_t* rowCodes = &faceCodeGrid[cellIndex(ci, cj, 0)];
-            const int rowBase = gridIndex(ci - 1, cj - 1, 0);
-            for (int ck = 1; ck <= cells[2]; ++ck) {
-                std::uint16_t& code = rowCodes[ck];
-                if (code == 0)
-                    continue;
-                const int base = rowBase + ck - 1;
-                for (int e = 0; e < 12; ++e) {
-                    const int slot = base + slotIndex[e];
-                    const bool crossed = signGrid[slot] != signGrid[slot + stride[slotAxis[e]]];
-                    vertices[e] = crossed ? edgeVertexGrid[slotAxis[e]][slot] : -1;
-                }
-
-                for (int f = 0; f < 6; ++f, code >>= 2) {
-                    const int* edge = faceEdges[f];
-                    const int state = code & 3;
-                    if (state == 2) {
-                        int found[2];
-                        int n = 0;
-                        for (int side = 0; side < 4 && n < 2; ++side) {
-                            if (vertices[edge[side]] >= 0)
-                                found[n++] = edge[side];
-                        }
-                        if (n == 2) {
-                            joinEdges(found[0], found[1]);
-                            joinEdges(found[1], found[0]);
-                        }
-                    } else if (state == 3) {
-                        double u[4];
-                        for (int n = 0; n < 4; ++n)
-                            u[n] = valueGrid[base + cornerIndex[faceCorners.corner[f][n]]];
-                        // Where the bilinear interpolant of the face has its saddle, and where the surface
-                        // crosses E1, both along the direction from E0 to E2. The saddle's side of the
-                        // crossing tells which pair of corners the surface keeps apart.
-                        const double saddle = (u[0] - u[1]) / (u[0] + u[2] - u[1] - u[3]);
-                        const double crossing = (isoValue - u[1]) / (u[2] - u[1]);
-                        if (saddle > crossing) {
-                            joinEdges(edge[0], edge[1]);
-                            joinEdges(edge[1], edge[0]);
-                            joinEdges(edge[2], edge[3]);
-                            joinEdges(edge[3], edge[2]);
-                        } else {
-                            joinEdges(edge[0], edge[3]);
-                            joinEdges(edge[3], edge[0]);
-                            joinEdges(edge[2], edge[1]);
-                            joinEdges(edge[1], edge[2]);
-                        }
-                    }
-                }
-                triangulateLoops(vertices);
-            }
+    const std::uint8_t* signs = signGrid;
+    // The vertex of cell edge e of the cell (ci, cj, ck) at base: the edges from the edge's start along the
+    // lower axes that have a vertex come first. The last grid point on an axis has no edge along it.
+    const auto vertexOf = [&](int cj, int ck, int base, int e) {
+        const int start = base + slotOffset[e];
+        const int* low = cornerOffsets[edgeCorners[e][0]];
+        const int index[3] = {ci - 1 + low[0], cj - 1 + low[1], ck - 1 + low[2]};
+        std::uint32_t rank = 0;
+        for (int a = 0; a < slotAxis[e]; ++a) {
+            if (index[a] < cells[a] && signs[start] != signs[start + stride[a]])
+                ++rank;
         }
-    }
-}
+        return 4 * static_cast<std::uint32_t>(start) + rank;
+    };
 
-void Polygonizer::triangulateLoops(const std::array<int, 12>& vertices)
-{
+    std::array<std::array<int, 2>, 12> edgeLinks;
+    for (std::array<int, 2>& links : edgeLinks)
+        links = {-1, -1};
     // In edge x's links, edge `removed` gives way to `replacement`; when that makes both links the same
     // edge, the loop is used up and x is cleared.
-    auto replaceLink = [this](int x, int removed, int replacement) {
+    auto replaceLink = [&edgeLinks](int x, int removed, int replacement) {
         std::array<int, 2>& links = edgeLinks[x];
         const int kept = links[0] == removed ? 1 : 0;
         if (links[kept] == replacement)
@@ -346,40 +564,118 @@ void Polygonizer::triangulateLoops(const std::array<int, 12>& vertices)
         else
             links[1 - kept] = replacement;
     };
-    for (int e = 0; e < 12; ++e) {
-        if (edgeLinks[e][0] < 0)
-            continue;
-        const int p = edgeLinks[e][0];
-        const int q = edgeLinks[e][1];
-        replaceLink(p, e, q);
-        replaceLink(q, e, p);
-        edgeLinks[e] = {-1, -1};
-        mesh.addTriangle(vertices[e], vertices[p], vertices[q]);
+
+    for (int cj = 1; cj <= cells[1]; ++cj) {
+        const int rowBase = gridIndex(ci - 1, cj - 1, 0);
+        for (int ck = 1; ck <= cells[2]; ++ck) {
+            const int base = rowBase + ck - 1;
+            // Eight cells at a time: skip them when all their corners have the sign of the first.
+            if ((ck - 1) % 8 == 0) {
+                const std::uint64_t s = signWord(signs + base);
+                std::uint64_t changes = 0;
+                for (int c = 1; c < 8; ++c)
+                    changes |= s ^ signWord(signs + base + cornerIndex[c]);
+                if (changes == 0) {
+                    ck += 7;
+                    continue;
+                }
+            }
+            std::uint8_t sign[8];
+            int below = 0;
+            for (int c = 0; c < 8; ++c) {
+                sign[c] = signGrid[base + cornerIndex[c]];
+                below += sign[c];
+            }
+            // A cell with all corners on one side has no crossing on any face.
+            if (below == 0 || below == 8)
+                continue;
+            bool crossed[12];
+            for (int e = 0; e < 12; ++e)
+                crossed[e] = sign[edgeCorners[e][0]] != sign[edgeCorners[e][1]];
+
+            for (int f = 0; f < 6; ++f) {
+                const int* edge = faceEdges[f];
+                // The face's crossing counter: 0, 2, or 3 for all four edges crossed.
+                const int count = crossed[edge[0]] + crossed[edge[1]] + crossed[edge[2]] + crossed[edge[3]];
+                if (count == 2) {
+                    int found[2];
+                    int n = 0;
+                    for (int side = 0; side < 4 && n < 2; ++side) {
+                        if (crossed[edge[side]])
+                            found[n++] = edge[side];
+                    }
+                    joinEdges(edgeLinks, found[0], found[1]);
+                    joinEdges(edgeLinks, found[1], found[0]);
+                } else if (count == 4) {
+                    double u[4];
+                    for (int n = 0; n < 4; ++n)
+                        u[n] = valueGrid[base + cornerIndex[faceCorners.corner[f][n]]];
+                    // Where the bilinear interpolant of the face has its saddle, and where the surface
+                    // crosses E1, both along the direction from E0 to E2. The saddle's side of the crossing
+                    // tells which pair of corners the surface keeps apart.
+                    const double saddle = (u[0] - u[1]) / (u[0] + u[2] - u[1] - u[3]);
+                    const double crossing = (isoValue - u[1]) / (u[2] - u[1]);
+                    if (saddle > crossing) {
+                        joinEdges(edgeLinks, edge[0], edge[1]);
+                        joinEdges(edgeLinks, edge[1], edge[0]);
+                        joinEdges(edgeLinks, edge[2], edge[3]);
+                        joinEdges(edgeLinks, edge[3], edge[2]);
+                    } else {
+                        joinEdges(edgeLinks, edge[0], edge[3]);
+                        joinEdges(edgeLinks, edge[3], edge[0]);
+                        joinEdges(edgeLinks, edge[2], edge[1]);
+                        joinEdges(edgeLinks, edge[1], edge[2]);
+                    }
+                }
+            }
+
+            // Cut the loops one corner after another.
+            for (int e = 0; e < 12; ++e) {
+                if (edgeLinks[e][0] < 0)
+                    continue;
+                const int p = edgeLinks[e][0];
+                const int q = edgeLinks[e][1];
+                replaceLink(p, e, q);
+                replaceLink(q, e, p);
+                edgeLinks[e] = {-1, -1};
+                triangles.push_back(
+                    {vertexOf(cj, ck, base, e), vertexOf(cj, ck, base, p), vertexOf(cj, ck, base, q)});
+            }
+        }
     }
 }
 
-void Polygonizer::computeVertexNormals()
+void Polygonizer::buildMesh()
 {
+    for (const std::vector<EdgeVertex>& placed : workspace->taskVertices) {
+        const int taskStart = mesh.vertexCount();
+        int previousSlot = -1;
+        for (const EdgeVertex& vertex : placed) {
+            mesh.addVertex(vertex.position, vertex.value, vertex.attributes.data());
+            if (vertex.slot != previousSlot)
+                firstVertexGrid[vertex.slot] += taskStart;
+            previousSlot = vertex.slot;
+        }
+    }
+    for (const std::vector<CellTriangle>& triangles : workspace->slabTriangles) {
+        for (const CellTriangle& t : triangles)
+            mesh.addTriangle(firstVertexGrid[t[0] / 4] + static_cast<int>(t[0] % 4),
+                             firstVertexGrid[t[1] / 4] + static_cast<int>(t[1] % 4),
+                             firstVertexGrid[t[2] / 4] + static_cast<int>(t[2] % 4));
+    }
+
+    // The attribute stage works from the normals, so they are set in any case.
+    if (!computeNormals)
+        std::cout << "Normals calculation required for Attributes..."
+                  << "\n";
     mesh.prepareNormals();
-    for (int v = 0; v < mesh.vertexCount(); ++v) {
-        const double base = mesh.vertexValue(v);
-        const PolygonMesh::Point position = mesh.vertexPosition(v);
-        for (int a = 0; a < 3; ++a)
-            samplePoint[a] = position[a];
-        double n[3];
-        for (int a = 0; a < 3; ++a) {
-            samplePoint[a] += normalStep[a];
-            n[a] = -(evaluate(samplePoint) - base) / normalStep[a];
-            samplePoint[a] = position[a];
+    int v = 0;
+    for (const std::vector<EdgeVertex>& placed : workspace->taskVertices) {
+        for (const EdgeVertex& vertex : placed) {
+            if (vertex.zeroNormal)
+                std::cout << "Normal Length of Zero Error!\n";
+            mesh.setVertexNormal(v++, vertex.normal[0], vertex.normal[1], vertex.normal[2]);
         }
-        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        if (length != 0.0) {
-            for (double& c : n)
-                c /= length;
-        } else {
-            std::cout << "Normal Length of Zero Error!\n";
-        }
-        mesh.setVertexNormal(v, n[0], n[1], n[2]);
     }
     mesh.orientTriangles();
 }
@@ -394,7 +690,7 @@ bool Polygonizer::searchInside(int vertex, std::span<const std::array<double, 3>
         for (const std::array<double, 3>& direction : directions) {
             for (int a = 0; a < 3; ++a)
                 samplePoint[a] = origin[a] + direction[a] * distance[a];
-            if (evaluate(samplePoint) >= isoValue) {
+            if (field(samplePoint, attributes.data()) >= isoValue) {
                 mesh.setVertexAttributes(vertex, attributes.data());
                 return true;
             }
@@ -417,6 +713,7 @@ void Polygonizer::refineAttributes()
         start[a] = cellSize[a] / refinementDivisor;
     }
     std::cout << "Number of vertex to refine :" << count << "\n";
+    BufferedOutput progress;
     int processed = 0;
     int firstMethod = 0;
     int secondMethod = 0;
@@ -431,8 +728,12 @@ void Polygonizer::refineAttributes()
             ++firstMethod;
         else if (searchInside(v, axisDirections, start, limit))
             ++secondMethod;
-        std::cout << fourteenBackspaces << processed << "/" << count;
+        progress.append(fourteenBackspaces);
+        progress.append(processed);
+        progress.append("/");
+        progress.append(count);
     }
+    progress.flush();
     std::cout << "\n"
               << "First Method :" << firstMethod << "\n"
               << "Second Method :" << secondMethod << "\n"

@@ -6,21 +6,21 @@
 
 #include <array>
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <span>
 #include <vector>
 
-// An implicit field: the point (x, y, z) by value and the attribute array of the Polygonizer, which the
-// function may write.
-using FieldFunction = double (*)(QVector<double> point, double* attributes);
+// An implicit field: the point (x, y, z) and the attribute array of the Polygonizer, which the function may
+// write.
+using FieldFunction = double (*)(const QVector<double>& point, double* attributes);
 
 // Turns an implicit field into a triangle mesh of the surface where the field equals its iso value (0),
 // sampling it on a regular grid inside an axis-aligned box. Each grid edge whose ends lie on different sides
 // of the surface gets one vertex; each grid cell joins its crossings face by face, ambiguous faces decided by
 // the bilinear saddle, and cuts the resulting loops into triangles. Vertex normals come from forward
 // differences of the field and point towards falling values. Progress and statistics are written to standard
-// output. Build it, configure it, run it once, read the mesh; the object owns grids, attributes and mesh.
+// output. Build it, configure it, run it once, read the mesh; the object owns attributes and mesh, while the
+// grids of a run are scratch storage handed on to the next run.
 class Polygonizer
 {
 public:
@@ -35,6 +35,11 @@ public:
     // Cells along x, y and z; with fewer than three values, or any of them below 2, 30 on every axis.
     void setResolution(QVector<int> resolution);
     void setComputeNormals(bool on) { computeNormals = on; }
+    // Lets run call the field function on several threads at once, one per core, each thread with a point
+    // and an attribute array of its own. Only for a thread-safe field function whose value and attribute
+    // output depend on the point alone; the mesh, the console output and their order stay the same. Off at
+    // construction.
+    void setParallelEvaluation(bool on) { parallelEvaluation = on; }
 
     // The whole polygonization; afterwards the mesh holds the result.
     void run();
@@ -53,25 +58,47 @@ private:
     // Divides the starting distance of the attribute searches; at 1 they start beyond their limit.
     static constexpr int refinementDivisor = 1;
 
+    // The point and the attribute array one thread hands to the field function.
+    class Sampler;
+    class SlabProgress;
+
+    // A grid edge that received a vertex: the vertex's position, the field value and the attributes the
+    // evaluation there left, the normal, and the grid index of the edge's start.
+    struct EdgeVertex
+    {
+        std::array<double, 3> position;
+        double value;
+        std::array<double, attributeCount> attributes;
+        std::array<double, 3> normal;
+        int slot;
+        bool zeroNormal;
+    };
+    // A triangle cut off a loop of a cell. Each corner names its vertex as 4 times the grid index of its
+    // edge's start plus the vertex's rank among the vertices on the edges from that point.
+    using CellTriangle = std::array<std::uint32_t, 3>;
+
     int gridIndex(int i, int j, int k) const { return (i * (cells[1] + 1) + j) * (cells[2] + 1) + k; }
-    int cellIndex(int i, int j, int k) const { return (i * (cells[1] + 2) + j) * (cells[2] + 2) + k; }
-    double evaluate(const QVector<double>& at) { return field(at, attributes.data()); }
+    // The edges are visited in groups, each a list of tasks: the edges of one x slab, or of the last x plane.
+    int taskCount() const;
+    int taskIndex(int group, int slab) const;
 
     void allocateGrids();
-    void fillFunctionGrid();
-    void placeEdgeVertices();
-    // The edges along axes from the grid points whose index is the last one on the axes marked in last and
-    // runs over the cells on the others, x outermost. On a last axis the start coordinate is the box maximum
-    // itself, on the others the sum of cell sizes from the minimum.
-    void visitEdges(std::array<bool, 3> last, std::initializer_list<int> axes);
-    // The grid edge from (i, j, k), lying at `start`, one step along axis, between the grid points of index
-    // from and to, whose signs differ.
-    void handleEdge(int i, int j, int k, int axis, int from, int to, const std::array<double, 3>& start);
-    void countCrossing(int i, int j, int k, int axis);
-    void buildCells();
-    void joinEdges(int from, int to);
-    void triangulateLoops(const std::array<int, 12>& vertices);
-    void computeVertexNormals();
+    // Fills the function grid and finds the edge vertices, their normals and the triangles of every cell.
+    void sampleAndPlaceVertices();
+    void sampleAndPlaceInParallel(SlabProgress& progress, std::vector<int>& rareCases);
+    void sampleSlab(int i, Sampler& sampler, int& rareCases);
+    // The vertices and normals of the edges from slab i and the triangles of the cells between slabs i and
+    // i + 1; the last slab has the edges of the last x plane.
+    void placeSlabVertices(int i, Sampler& sampler);
+    void placeVerticesOnOneThread();
+    // The edges of one group (interior edges, those on the last plane or line of some axes) from the grid
+    // points of slab i, in visiting order. On a last axis the start coordinate is the box maximum itself, on
+    // the others the sum of cell sizes from the minimum.
+    void placeGroupVertices(int group, int i, Sampler& sampler, std::vector<EdgeVertex>& placed);
+    void computeNormal(EdgeVertex& vertex, Sampler& sampler) const;
+    // The triangles of the cells of x index ci, in cell and loop order.
+    void triangulateCellSlab(int ci, std::vector<CellTriangle>& triangles) const;
+    void buildMesh();
     void refineAttributes();
     // Looks for a point near the vertex where the field reaches the iso value, trying each direction at the
     // distance step, 2 step, ... (per axis) until the distance passes limit on every axis. On success the
@@ -84,20 +111,27 @@ private:
     std::array<double, 3> boxMax{10.0, 10.0, 10.0};
     std::array<int, 3> cells{30, 30, 30};
     bool computeNormals = false;
+    bool parallelEvaluation = false;
     std::vector<double> attributes;
-    QVector<double> point;       // the grid point being sampled
-    QVector<double> samplePoint; // an edge vertex or a shifted vertex position
+    QVector<double> samplePoint; // a shifted vertex position in the attribute stage
     std::array<double, 3> cellSize{};
     std::array<double, 3> normalStep{};
+    // Per axis, the coordinates of the grid planes, each the previous one plus the cell size.
+    std::array<std::vector<double>, 3> gridCoordinates;
 
-    // Per grid point (i, j, k) at gridIndex: the field value, 1 where it is above the iso value (else 0), and
-    // per axis the mesh vertex on the edge from the point along that axis.
-    std::unique_ptr<double[]> valueGrid;
-    std::unique_ptr<std::uint8_t[]> signGrid;
-    std::array<std::unique_ptr<int[]>, 3> edgeVertexGrid;
-    // Per cell, at cellIndex: six 2-bit crossing counters, face f at bits 2f and 2f + 1.
-    std::vector<std::uint16_t> faceCodeGrid;
-    std::array<std::array<int, 2>, 12> edgeLinks;
+    // Scratch storage of a run: the grids and the lists of the tasks and slabs. A run takes the storage an
+    // earlier run left and leaves its own when it ends, because fresh storage costs a page fault for every
+    // 4 KB first written, as much as the sampling of a small grid.
+    struct Workspace;
+    // Keeps left (may be null) as the spare storage and returns the spare there was.
+    static std::unique_ptr<Workspace> exchangeWorkspace(std::unique_ptr<Workspace> left);
+    std::unique_ptr<Workspace> workspace;
+    // During a run, per grid point (i, j, k) at gridIndex: the field value, 1 where it is above the iso value
+    // (else 0), and the mesh vertex on the first of the edges from the point that received one (valid only
+    // there). The vertices of the edges from one point follow each other in axis order.
+    double* valueGrid = nullptr;
+    std::uint8_t* signGrid = nullptr;
+    int* firstVertexGrid = nullptr;
 
     PolygonMesh mesh;
 };

@@ -23,10 +23,8 @@ const ColorAttribute& whiteAttribute()
 
 } // namespace
 
-double evaluateCurrentPrimitive(QVector<double> point, double*)
+double evaluateCurrentPrimitive(const QVector<double>& point, double*)
 {
-    // Read through a const pointer: the array shares its data with the caller's, and a writable access would
-    // copy it.
     const double* p = point.constData();
     return -currentPrimitive->getValue(
         Vector3D(static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])));
@@ -45,6 +43,8 @@ void generateSurfels(VomexPrimitive* primitive, Object* object, const BoundingBo
     polygonizer.setBoundingBox(box);
     polygonizer.setResolution({gridResolution, gridResolution, gridResolution});
     polygonizer.setComputeNormals(true);
+    // The primitives' fields are thread-safe and evaluateCurrentPrimitive only reads the current primitive.
+    polygonizer.setParallelEvaluation(true);
     polygonizer.run();
 
     // The radius follows the box as given, also when the Polygonizer found it invalid and used its default; a

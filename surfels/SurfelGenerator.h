@@ -45,7 +45,7 @@ ColorAttribute previewColor(VomexTexture* texture, const Vector3D& point);
 
 // The field of the current primitive, negated so that the Polygonizer sees negative values inside it. The
 // attributes are left untouched.
-double evaluateCurrentPrimitive(QVector<double> point, double* attributes);
+double evaluateCurrentPrimitive(const QVector<double>& point, double* attributes);
 // The primitive evaluateCurrentPrimitive reads; generateSurfels sets it. Not owned.
 void setCurrentPrimitive(VomexPrimitive* primitive);
 

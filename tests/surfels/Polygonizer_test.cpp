@@ -30,7 +30,7 @@ struct FieldUnderTest
         return field;
     }
     static void set(std::function<double(const Point&)> function) { current() = {std::move(function)}; }
-    static double evaluate(QVector<double> point, double*)
+    static double evaluate(const QVector<double>& point, double*)
     {
         FieldUnderTest& f = current();
         ++f.calls;
@@ -60,13 +60,14 @@ struct Polygonized
 };
 
 Polygonized polygonized(std::function<double(const Point&)> field, QVector<double> box, int n,
-                        FieldFunction function = FieldUnderTest::evaluate)
+                        FieldFunction function = FieldUnderTest::evaluate, bool parallel = false)
 {
     FieldUnderTest::set(std::move(field));
     Polygonized run{std::make_unique<Polygonizer>(function), {}};
     run.polygonizer->setBoundingBox(std::move(box));
     run.polygonizer->setResolution({n, n, n});
     run.polygonizer->setComputeNormals(true);
+    run.polygonizer->setParallelEvaluation(parallel);
     run.output = runCapturingOutput(*run.polygonizer);
     return run;
 }
@@ -394,5 +395,61 @@ TEST_P(PolygonizedPrimitive, IsClosedOrientedAndItsNormalsPointInside)
 }
 
 INSTANTIATE_TEST_SUITE_P(Surfaces, PolygonizedPrimitive, testing::ValuesIn(surfaceCases()), surfaceCaseName);
+
+// Two meshes element by element: vertices with position, value, normal and attributes, the edges, the open
+// edges, and the triangles by edges and by oriented corners.
+void expectSameMesh(const PolygonMesh& expected, const PolygonMesh& actual)
+{
+    ASSERT_EQ(actual.vertexCount(), expected.vertexCount());
+    ASSERT_EQ(actual.edgeCount(), expected.edgeCount());
+    ASSERT_EQ(actual.triangleCount(), expected.triangleCount());
+    for (int v = 0; v < expected.vertexCount(); ++v) {
+        ASSERT_EQ(actual.vertexPosition(v), expected.vertexPosition(v)) << "vertex " << v;
+        ASSERT_EQ(actual.vertexValue(v), expected.vertexValue(v)) << "vertex " << v;
+        ASSERT_EQ(actual.vertexNormalVector(v), expected.vertexNormalVector(v)) << "vertex " << v;
+        ASSERT_EQ(actual.vertexAttributes(v), expected.vertexAttributes(v)) << "vertex " << v;
+    }
+    for (int e = 0; e < expected.edgeCount(); ++e)
+        ASSERT_EQ(actual.edgeVertices(e), expected.edgeVertices(e)) << "edge " << e;
+    EXPECT_EQ(actual.openEdges(), expected.openEdges());
+    for (int t = 0; t < expected.triangleCount(); ++t) {
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(actual.triangleEdge(t, i), expected.triangleEdge(t, i)) << "triangle " << t;
+            ASSERT_EQ(actual.triangleVertex(t, i), expected.triangleVertex(t, i)) << "triangle " << t;
+        }
+    }
+}
+
+// A thread-safe field that leaves attributes depending on the point: a sphere of radius 0.7.
+double fieldWithAttributes(const QVector<double>& p, double* attributes)
+{
+    attributes[0] = p[0];
+    attributes[1] = p[1] * p[2];
+    attributes[2] = -p[2];
+    return p[0] * p[0] + p[1] * p[1] + p[2] * p[2] - 0.49;
+}
+
+TEST(Polygonizer, ParallelEvaluationGivesTheMeshAndOutputOfOneThread)
+{
+    // Resolutions with fewer slabs than cores and with many, and an odd one.
+    for (const SurfaceCase& s : surfaceCases()) {
+        std::unique_ptr<VomexPrimitive> primitive(s.make());
+        SurfelGenerator::setCurrentPrimitive(primitive.get());
+        for (int n : {3, 18, 31}) {
+            const BoundingBox box = s.boxFor(primitive.get());
+            const Polygonized one = polygonized({}, box, n, SurfelGenerator::evaluateCurrentPrimitive, false);
+            const Polygonized many = polygonized({}, box, n, SurfelGenerator::evaluateCurrentPrimitive, true);
+            SCOPED_TRACE(std::string(s.name) + " at " + std::to_string(n) + " cells");
+            EXPECT_EQ(many.output, one.output);
+            expectSameMesh(one.mesh(), many.mesh());
+        }
+    }
+    const Polygonized one = polygonized({}, {-1, -1, -1, 1, 1, 1}, 20, fieldWithAttributes, false);
+    const Polygonized many = polygonized({}, {-1, -1, -1, 1, 1, 1}, 20, fieldWithAttributes, true);
+    ASSERT_GT(one.mesh().vertexCount(), 100);
+    EXPECT_EQ(one.mesh().vertexAttributes(0)[2], -one.mesh().vertexCoordinate(0, 2));
+    EXPECT_EQ(many.output, one.output);
+    expectSameMesh(one.mesh(), many.mesh());
+}
 
 } // namespace
