@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -88,7 +89,7 @@ constexpr EdgeGroup edgeGroups[7] = {
 };
 
 // Collects text for standard output and writes it in blocks: one item per vertex would otherwise cost a
-// stream operation per piece. Integers are written in decimal, as the stream writes them.
+// stream operation per piece.
 class BufferedOutput
 {
 public:
@@ -108,12 +109,22 @@ public:
         std::copy(text.begin(), text.end(), buffer.begin() + used);
         used += text.size();
     }
-    void append(int number)
+    // An integer in decimal, as the stream writes it.
+    class Number
     {
-        std::array<char, 16> digits;
-        const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), number);
-        append(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
-    }
+    public:
+        explicit Number(int number)
+        {
+            length = static_cast<std::size_t>(
+                std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr - digits.data());
+        }
+        std::string_view text() const { return {digits.data(), length}; }
+
+    private:
+        std::array<char, 12> digits;
+        std::size_t length;
+    };
+    void append(const Number& number) { append(number.text()); }
     void flush()
     {
         if (used > 0)
@@ -471,13 +482,16 @@ void Polygonizer::placeGroupVertices(int group, int i, Sampler& sampler, std::ve
                     p[2] = g.last[2] ? boxMax[2] : gridCoordinates[2][k];
                     const double v0 = valueGrid[from];
                     const double v1 = valueGrid[to];
-                    EdgeVertex& vertex = placed.emplace_back();
+                    EdgeVertex vertex;
                     vertex.position = p;
                     vertex.position[axis] += (isoValue - v0) / (v1 - v0) * cellSize[axis];
                     vertex.value = sampler(vertex.position);
                     std::copy(sampler.attributes, sampler.attributes + attributeCount,
                               vertex.attributes.begin());
+                    vertex.normal = {};
                     vertex.slot = from;
+                    vertex.zeroNormal = false;
+                    placed.push_back(vertex);
                 }
                 // The index within the task, made a mesh index when the vertices go into the mesh.
                 if (placed.size() != firstHere)
@@ -580,32 +594,41 @@ void Polygonizer::triangulateCellSlab(int ci, std::vector<CellTriangle>& triangl
                     continue;
                 }
             }
-            std::uint8_t sign[8];
-            int below = 0;
-            for (int c = 0; c < 8; ++c) {
-                sign[c] = signGrid[base + cornerIndex[c]];
-                below += sign[c];
-            }
+            const std::uint8_t* at = signs + base;
+            const unsigned corners = at[cornerIndex[0]] | at[cornerIndex[1]] << 1 | at[cornerIndex[2]] << 2 |
+                                     at[cornerIndex[3]] << 3 | at[cornerIndex[4]] << 4 |
+                                     at[cornerIndex[5]] << 5 | at[cornerIndex[6]] << 6 |
+                                     at[cornerIndex[7]] << 7;
             // A cell with all corners on one side has no crossing on any face.
-            if (below == 0 || below == 8)
+            if (corners == 0 || corners == 0xFF)
                 continue;
-            bool crossed[12];
-            for (int e = 0; e < 12; ++e)
-                crossed[e] = sign[edgeCorners[e][0]] != sign[edgeCorners[e][1]];
+            // Bit e for cell edge e. Edges 0 to 3 join the corners 0 to 3 around the face z = z0, each corner
+            // to the next; edges 4 to 7 the same around z = z1; edges 8 to 11 corner n to corner n + 4.
+            const unsigned low = corners & 15u;
+            const unsigned high = corners >> 4;
+            const auto ring = [](unsigned four) { return (four ^ ((four >> 1) | (four << 3))) & 15u; };
+            const unsigned crossed = ring(low) | ring(high) << 4 | (low ^ high) << 8;
+            std::uint32_t vertices[12];
+            for (unsigned rest = crossed; rest != 0; rest &= rest - 1) {
+                const int e = std::countr_zero(rest);
+                vertices[e] = vertexOf(cj, ck, base, e);
+            }
 
+#pragma GCC unroll 6
             for (int f = 0; f < 6; ++f) {
                 const int* edge = faceEdges[f];
-                // The face's crossing counter: 0, 2, or 3 for all four edges crossed.
-                const int count = crossed[edge[0]] + crossed[edge[1]] + crossed[edge[2]] + crossed[edge[3]];
+                // Bit n for the face's edge En.
+                const unsigned onFace = ((crossed >> edge[0]) & 1u) | ((crossed >> edge[1]) & 1u) << 1 |
+                                        ((crossed >> edge[2]) & 1u) << 2 | ((crossed >> edge[3]) & 1u) << 3;
+                // Two crossings are joined; four are the ambiguous face.
+                const unsigned count =
+                    (onFace & 1u) + ((onFace >> 1) & 1u) + ((onFace >> 2) & 1u) + ((onFace >> 3) & 1u);
                 if (count == 2) {
-                    int found[2];
-                    int n = 0;
-                    for (int side = 0; side < 4 && n < 2; ++side) {
-                        if (crossed[edge[side]])
-                            found[n++] = edge[side];
-                    }
-                    joinEdges(edgeLinks, found[0], found[1]);
-                    joinEdges(edgeLinks, found[1], found[0]);
+                    // The lowest two bits are below 4; the mask says so to the compiler.
+                    const int first = edge[std::countr_zero(onFace) & 3];
+                    const int second = edge[std::countr_zero(onFace & (onFace - 1)) & 3];
+                    joinEdges(edgeLinks, first, second);
+                    joinEdges(edgeLinks, second, first);
                 } else if (count == 4) {
                     double u[4];
                     for (int n = 0; n < 4; ++n)
@@ -629,8 +652,9 @@ void Polygonizer::triangulateCellSlab(int ci, std::vector<CellTriangle>& triangl
                 }
             }
 
-            // Cut the loops one corner after another.
-            for (int e = 0; e < 12; ++e) {
+            // Cut the loops one corner after another, in edge order; only crossed edges have links.
+            for (unsigned rest = crossed; rest != 0; rest &= rest - 1) {
+                const int e = std::countr_zero(rest);
                 if (edgeLinks[e][0] < 0)
                     continue;
                 const int p = edgeLinks[e][0];
@@ -638,8 +662,7 @@ void Polygonizer::triangulateCellSlab(int ci, std::vector<CellTriangle>& triangl
                 replaceLink(p, e, q);
                 replaceLink(q, e, p);
                 edgeLinks[e] = {-1, -1};
-                triangles.push_back(
-                    {vertexOf(cj, ck, base, e), vertexOf(cj, ck, base, p), vertexOf(cj, ck, base, q)});
+                triangles.push_back({vertices[e], vertices[p], vertices[q]});
             }
         }
     }
@@ -713,7 +736,11 @@ void Polygonizer::refineAttributes()
         start[a] = cellSize[a] / refinementDivisor;
     }
     std::cout << "Number of vertex to refine :" << count << "\n";
+    // Each search gives up before its first evaluation when its starting distance already exceeds the limit
+    // on every axis.
+    const bool searchesGiveUp = start[0] > limit[0] && start[1] > limit[1] && start[2] > limit[2];
     BufferedOutput progress;
+    BufferedOutput::Number total(count);
     int processed = 0;
     int firstMethod = 0;
     int secondMethod = 0;
@@ -722,16 +749,18 @@ void Polygonizer::refineAttributes()
             continue;
         ++processed;
         // The field rises against the normal, so the first search walks that way; the second tries the axes.
-        const PolygonMesh::Point n = mesh.vertexNormalVector(v);
-        const std::array<double, 3> againstNormal[1] = {{-n[0], -n[1], -n[2]}};
-        if (searchInside(v, againstNormal, start, limit))
-            ++firstMethod;
-        else if (searchInside(v, axisDirections, start, limit))
-            ++secondMethod;
+        if (!searchesGiveUp) {
+            const PolygonMesh::Point n = mesh.vertexNormalVector(v);
+            const std::array<double, 3> againstNormal[1] = {{-n[0], -n[1], -n[2]}};
+            if (searchInside(v, againstNormal, start, limit))
+                ++firstMethod;
+            else if (searchInside(v, axisDirections, start, limit))
+                ++secondMethod;
+        }
         progress.append(fourteenBackspaces);
-        progress.append(processed);
+        progress.append(BufferedOutput::Number(processed));
         progress.append("/");
-        progress.append(count);
+        progress.append(total);
     }
     progress.flush();
     std::cout << "\n"
