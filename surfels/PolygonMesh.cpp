@@ -41,7 +41,8 @@ void PolygonMesh::reserve(int triangleCapacity, int vertexCapacity, int attribut
 int PolygonMesh::addVertex(const Point& position, double value, const double* vertexAttributes)
 {
     data.vertices.push_back({position, {0.0, 0.0, 0.0}, value});
-    data.attributes.insert(data.attributes.end(), vertexAttributes, vertexAttributes + attributeCount);
+    for (int a = 0; a < attributeCount; ++a)
+        data.attributes.push_back(vertexAttributes[a]);
     data.openHead.push_back(-1);
     return vertexCount() - 1;
 }

@@ -125,6 +125,31 @@ public:
         std::size_t length;
     };
     void append(const Number& number) { append(number.text()); }
+
+    // A count written once per step: its decimal digits are advanced in place.
+    class Counter
+    {
+    public:
+        void increment()
+        {
+            for (std::size_t d = length; d-- > 0;) {
+                if (digits[d] != '9') {
+                    ++digits[d];
+                    return;
+                }
+                digits[d] = '0';
+            }
+            std::copy_backward(digits.begin(), digits.begin() + length, digits.begin() + length + 1);
+            digits[0] = '1';
+            ++length;
+        }
+        std::string_view text() const { return {digits.data(), length}; }
+
+    private:
+        std::array<char, 12> digits{'0'};
+        std::size_t length = 1;
+    };
+    void append(const Counter& counter) { append(counter.text()); }
     void flush()
     {
         if (used > 0)
@@ -670,11 +695,18 @@ void Polygonizer::triangulateCellSlab(int ci, std::vector<CellTriangle>& triangl
 
 void Polygonizer::buildMesh()
 {
+    // Every vertex gets its normal as it is added, which leaves the mesh as setting them all afterwards
+    // would; the messages about zero normals still follow the triangles.
+    mesh.prepareNormals();
+    std::vector<int> zeroNormals;
     for (const std::vector<EdgeVertex>& placed : workspace->taskVertices) {
         const int taskStart = mesh.vertexCount();
         int previousSlot = -1;
         for (const EdgeVertex& vertex : placed) {
-            mesh.addVertex(vertex.position, vertex.value, vertex.attributes.data());
+            const int v = mesh.addVertex(vertex.position, vertex.value, vertex.attributes.data());
+            mesh.setVertexNormal(v, vertex.normal[0], vertex.normal[1], vertex.normal[2]);
+            if (vertex.zeroNormal)
+                zeroNormals.push_back(v);
             if (vertex.slot != previousSlot)
                 firstVertexGrid[vertex.slot] += taskStart;
             previousSlot = vertex.slot;
@@ -687,19 +719,12 @@ void Polygonizer::buildMesh()
                              firstVertexGrid[t[2] / 4] + static_cast<int>(t[2] % 4));
     }
 
-    // The attribute stage works from the normals, so they are set in any case.
+    // The attribute stage works from the normals, so they are computed in any case.
     if (!computeNormals)
         std::cout << "Normals calculation required for Attributes..."
                   << "\n";
-    mesh.prepareNormals();
-    int v = 0;
-    for (const std::vector<EdgeVertex>& placed : workspace->taskVertices) {
-        for (const EdgeVertex& vertex : placed) {
-            if (vertex.zeroNormal)
-                std::cout << "Normal Length of Zero Error!\n";
-            mesh.setVertexNormal(v++, vertex.normal[0], vertex.normal[1], vertex.normal[2]);
-        }
-    }
+    for (std::size_t n = 0; n < zeroNormals.size(); ++n)
+        std::cout << "Normal Length of Zero Error!\n";
     mesh.orientTriangles();
 }
 
@@ -741,13 +766,13 @@ void Polygonizer::refineAttributes()
     const bool searchesGiveUp = start[0] > limit[0] && start[1] > limit[1] && start[2] > limit[2];
     BufferedOutput progress;
     BufferedOutput::Number total(count);
-    int processed = 0;
+    BufferedOutput::Counter processed;
     int firstMethod = 0;
     int secondMethod = 0;
     for (int v = 0; v < mesh.vertexCount(); ++v) {
         if (!(mesh.vertexValue(v) < 0.0))
             continue;
-        ++processed;
+        processed.increment();
         // The field rises against the normal, so the first search walks that way; the second tries the axes.
         if (!searchesGiveUp) {
             const PolygonMesh::Point n = mesh.vertexNormalVector(v);
@@ -758,7 +783,7 @@ void Polygonizer::refineAttributes()
                 ++secondMethod;
         }
         progress.append(fourteenBackspaces);
-        progress.append(BufferedOutput::Number(processed));
+        progress.append(processed);
         progress.append("/");
         progress.append(total);
     }
