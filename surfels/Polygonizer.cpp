@@ -167,14 +167,14 @@ constexpr std::array<std::array<double, 3>, 6> axisDirections = {
 
 } // namespace
 
-// The slabs of the function grid as they are sampled, and their progress items on standard output: the
-// item of a slab is written, on the thread that made this, once every earlier slab is sampled, so that the
-// items appear in order while the slabs are sampled on one thread or several.
+// The slabs of the function grid as they are sampled and placed, and their progress items on standard
+// output: the item of a slab is written, on the thread that made this, once every earlier slab is sampled,
+// so that the items appear in order while the slabs are sampled on one thread or several.
 class Polygonizer::SlabProgress
 {
 public:
     explicit SlabProgress(int cellsX)
-        : percents(static_cast<std::size_t>(cellsX) + 1), sampled(percents.size())
+        : percents(static_cast<std::size_t>(cellsX) + 1), sampled(percents.size()), placed(percents.size())
     {
         const double increment = 100.0 / cellsX;
         double percent = 0.0;
@@ -190,9 +190,12 @@ public:
         while (!sampled[slab].load(std::memory_order_acquire))
             std::this_thread::yield();
     }
+    void markPlaced(int slab) { placed[slab].store(true, std::memory_order_release); }
+    bool isPlaced(int slab) const { return placed[slab].load(std::memory_order_acquire); }
+    bool onOwner() const { return std::this_thread::get_id() == owner; }
     void writeReady()
     {
-        if (std::this_thread::get_id() != owner)
+        if (!onOwner())
             return;
         while (written < percents.size() &&
                (written == 0 || sampled[written - 1].load(std::memory_order_relaxed))) {
@@ -204,6 +207,7 @@ public:
 private:
     std::vector<int> percents;
     std::vector<std::atomic<bool>> sampled;
+    std::vector<std::atomic<bool>> placed; // the slab's vertices, normals and cell triangles are there
     std::size_t written = 0;
     std::thread::id owner = std::this_thread::get_id();
 };
@@ -240,6 +244,8 @@ struct Polygonizer::Workspace
     std::size_t points = 0; // the size of the three grids
     std::vector<std::vector<EdgeVertex>> taskVertices;
     std::vector<std::vector<CellTriangle>> slabTriangles;
+    // Per cell slab: whether its triangles use a vertex of a task after the interior ones.
+    std::vector<std::uint8_t> slabUsesLaterTasks;
 };
 
 std::unique_ptr<Polygonizer::Workspace> Polygonizer::exchangeWorkspace(std::unique_ptr<Workspace> left)
@@ -295,8 +301,9 @@ void Polygonizer::run()
     const int t = 8 * m * m;
     mesh.reserve(t, t / 2, attributeCount);
 
-    sampleAndPlaceVertices();
-    buildMesh();
+    MeshFill fill;
+    sampleAndPlaceVertices(fill);
+    buildMesh(fill);
     refineAttributes();
     valueGrid = nullptr;
     signGrid = nullptr;
@@ -331,6 +338,7 @@ void Polygonizer::allocateGrids()
     w.slabTriangles.resize(static_cast<std::size_t>(cells[0]));
     for (std::vector<CellTriangle>& triangles : w.slabTriangles)
         triangles.clear();
+    w.slabUsesLaterTasks.assign(static_cast<std::size_t>(cells[0]), 0);
 }
 
 int Polygonizer::taskCount() const
@@ -346,14 +354,14 @@ int Polygonizer::taskIndex(int group, int slab) const
     return index + (edgeGroups[group].last[0] ? 0 : slab);
 }
 
-void Polygonizer::sampleAndPlaceVertices()
+void Polygonizer::sampleAndPlaceVertices(MeshFill& fill)
 {
     std::cout << "Filling Function Grid \n";
     const int slabs = cells[0] + 1;
     SlabProgress progress(cells[0]);
     std::vector<int> rareCases(static_cast<std::size_t>(slabs), 0);
     if (parallelEvaluation) {
-        sampleAndPlaceInParallel(progress, rareCases);
+        sampleAndPlaceInParallel(progress, rareCases, fill);
         progress.writeReady();
     } else {
         Sampler sampler(field, attributes.data());
@@ -378,7 +386,8 @@ void Polygonizer::sampleAndPlaceVertices()
         placeVerticesOnOneThread();
 }
 
-void Polygonizer::sampleAndPlaceInParallel(SlabProgress& progress, std::vector<int>& rareCases)
+void Polygonizer::sampleAndPlaceInParallel(SlabProgress& progress, std::vector<int>& rareCases,
+                                           MeshFill& fill)
 {
     // One list of work items, sampling slab s and placing the vertices of slab s, which needs the values of
     // slabs s and s + 1 and the signs of slab s + 2 (the cells above slab s number the vertices of the edges
@@ -409,8 +418,21 @@ void Polygonizer::sampleAndPlaceInParallel(SlabProgress& progress, std::vector<i
                 for (int needed = slab; needed < std::min(slab + 3, slabs); ++needed)
                     progress.waitSampled(needed);
                 placeSlabVertices(slab, sampler);
+                progress.markPlaced(slab);
             }
             progress.writeReady();
+            if (progress.onOwner())
+                fillMeshFromPlacedSlabs(fill, progress);
+        }
+        // With no item left, the calling thread goes on filling the mesh while the others finish theirs.
+        if (progress.onOwner()) {
+            for (int slab = 0; slab < slabs; ++slab) {
+                while (!progress.isPlaced(slab)) {
+                    fillMeshFromPlacedSlabs(fill, progress);
+                    std::this_thread::yield();
+                }
+            }
+            fillMeshFromPlacedSlabs(fill, progress);
         }
     });
 }
@@ -449,7 +471,7 @@ void Polygonizer::placeSlabVertices(int i, Sampler& sampler)
             computeNormal(vertex, sampler);
     }
     if (i < nx)
-        triangulateCellSlab(i + 1, workspace->slabTriangles[i]);
+        workspace->slabUsesLaterTasks[i] = triangulateCellSlab(i + 1, workspace->slabTriangles[i]);
 }
 
 void Polygonizer::placeVerticesOnOneThread()
@@ -470,7 +492,7 @@ void Polygonizer::placeVerticesOnOneThread()
             computeNormal(vertex, sampler);
     }
     for (int ci = 1; ci <= nx; ++ci)
-        triangulateCellSlab(ci, workspace->slabTriangles[ci - 1]);
+        workspace->slabUsesLaterTasks[ci - 1] = triangulateCellSlab(ci, workspace->slabTriangles[ci - 1]);
 }
 
 void Polygonizer::placeGroupVertices(int group, int i, Sampler& sampler, std::vector<EdgeVertex>& placed)
@@ -557,7 +579,7 @@ void joinEdges(std::array<std::array<int, 2>, 12>& edgeLinks, int from, int to)
 
 } // namespace
 
-void Polygonizer::triangulateCellSlab(int ci, std::vector<CellTriangle>& triangles) const
+bool Polygonizer::triangulateCellSlab(int ci, std::vector<CellTriangle>& triangles) const
 {
     // Offsets of the cell's corner values from the grid index of its corner (x0, y0, z0).
     const int stride[3] = {(cells[1] + 1) * (cells[2] + 1), cells[2] + 1, 1};
@@ -577,11 +599,14 @@ void Polygonizer::triangulateCellSlab(int ci, std::vector<CellTriangle>& triangl
     }
     const std::uint8_t* signs = signGrid;
     // The vertex of cell edge e of the cell (ci, cj, ck) at base: the edges from the edge's start along the
-    // lower axes that have a vertex come first. The last grid point on an axis has no edge along it.
+    // lower axes that have a vertex come first. The last grid point on an axis has no edge along it; the
+    // edges from a last plane belong to the tasks after the interior ones.
+    bool usesLaterTasks = false;
     const auto vertexOf = [&](int cj, int ck, int base, int e) {
         const int start = base + slotOffset[e];
         const int* low = cornerOffsets[edgeCorners[e][0]];
         const int index[3] = {ci - 1 + low[0], cj - 1 + low[1], ck - 1 + low[2]};
+        usesLaterTasks |= index[0] == cells[0] || index[1] == cells[1] || index[2] == cells[2];
         std::uint32_t rank = 0;
         for (int a = 0; a < slotAxis[e]; ++a) {
             if (index[a] < cells[a] && signs[start] != signs[start + stride[a]])
@@ -691,39 +716,60 @@ void Polygonizer::triangulateCellSlab(int ci, std::vector<CellTriangle>& triangl
             }
         }
     }
+    return usesLaterTasks;
 }
 
-void Polygonizer::buildMesh()
+void Polygonizer::fillMeshFromPlacedSlabs(MeshFill& fill, const SlabProgress& progress)
+{
+    // The interior tasks are one per slab, in slab order: task s holds the edges from slab s.
+    const auto interiorTasks = static_cast<std::size_t>(cells[0]);
+    while (fill.nextTask < interiorTasks && progress.isPlaced(static_cast<int>(fill.nextTask)))
+        addTaskVertices(fill);
+    // The cells of slab s use the vertices of the edges from slabs s and s + 1; the triangles go in slab
+    // order, so a slab that uses a later task holds up all the slabs after it.
+    while (static_cast<std::size_t>(fill.nextTriangleSlab) + 1 < fill.nextTask &&
+           workspace->slabUsesLaterTasks[fill.nextTriangleSlab] == 0)
+        addSlabTriangles(fill);
+}
+
+void Polygonizer::addTaskVertices(MeshFill& fill)
 {
     // Every vertex gets its normal as it is added, which leaves the mesh as setting them all afterwards
     // would; the messages about zero normals still follow the triangles.
-    mesh.prepareNormals();
-    std::vector<int> zeroNormals;
-    for (const std::vector<EdgeVertex>& placed : workspace->taskVertices) {
-        const int taskStart = mesh.vertexCount();
-        int previousSlot = -1;
-        for (const EdgeVertex& vertex : placed) {
-            const int v = mesh.addVertex(vertex.position, vertex.value, vertex.attributes.data());
-            mesh.setVertexNormal(v, vertex.normal[0], vertex.normal[1], vertex.normal[2]);
-            if (vertex.zeroNormal)
-                zeroNormals.push_back(v);
-            if (vertex.slot != previousSlot)
-                firstVertexGrid[vertex.slot] += taskStart;
-            previousSlot = vertex.slot;
-        }
+    const std::vector<EdgeVertex>& placed = workspace->taskVertices[fill.nextTask++];
+    const int taskStart = mesh.vertexCount();
+    int previousSlot = -1;
+    for (const EdgeVertex& vertex : placed) {
+        const int v = mesh.addVertex(vertex.position, vertex.value, vertex.attributes.data());
+        mesh.setVertexNormal(v, vertex.normal[0], vertex.normal[1], vertex.normal[2]);
+        if (vertex.zeroNormal)
+            fill.zeroNormals.push_back(v);
+        if (vertex.slot != previousSlot)
+            firstVertexGrid[vertex.slot] += taskStart;
+        previousSlot = vertex.slot;
     }
-    for (const std::vector<CellTriangle>& triangles : workspace->slabTriangles) {
-        for (const CellTriangle& t : triangles)
-            mesh.addTriangle(firstVertexGrid[t[0] / 4] + static_cast<int>(t[0] % 4),
-                             firstVertexGrid[t[1] / 4] + static_cast<int>(t[1] % 4),
-                             firstVertexGrid[t[2] / 4] + static_cast<int>(t[2] % 4));
-    }
+}
+
+void Polygonizer::addSlabTriangles(MeshFill& fill)
+{
+    for (const CellTriangle& t : workspace->slabTriangles[fill.nextTriangleSlab++])
+        mesh.addTriangle(firstVertexGrid[t[0] / 4] + static_cast<int>(t[0] % 4),
+                         firstVertexGrid[t[1] / 4] + static_cast<int>(t[1] % 4),
+                         firstVertexGrid[t[2] / 4] + static_cast<int>(t[2] % 4));
+}
+
+void Polygonizer::buildMesh(MeshFill& fill)
+{
+    while (fill.nextTask < workspace->taskVertices.size())
+        addTaskVertices(fill);
+    while (fill.nextTriangleSlab < cells[0])
+        addSlabTriangles(fill);
 
     // The attribute stage works from the normals, so they are computed in any case.
     if (!computeNormals)
         std::cout << "Normals calculation required for Attributes..."
                   << "\n";
-    for (std::size_t n = 0; n < zeroNormals.size(); ++n)
+    for (std::size_t n = 0; n < fill.zeroNormals.size(); ++n)
         std::cout << "Normal Length of Zero Error!\n";
     mesh.orientTriangles();
 }

@@ -61,6 +61,14 @@ private:
     // The point and the attribute array one thread hands to the field function.
     class Sampler;
     class SlabProgress;
+    // How far the mesh is filled: the vertices of the tasks before nextTask and the triangles of the cell
+    // slabs before nextTriangleSlab are in it, and zeroNormals lists the vertices added with a zero normal.
+    struct MeshFill
+    {
+        std::size_t nextTask = 0;
+        int nextTriangleSlab = 0;
+        std::vector<int> zeroNormals;
+    };
 
     // A grid edge that received a vertex: the vertex's position, the field value and the attributes the
     // evaluation there left, the normal, and the grid index of the edge's start.
@@ -84,8 +92,8 @@ private:
 
     void allocateGrids();
     // Fills the function grid and finds the edge vertices, their normals and the triangles of every cell.
-    void sampleAndPlaceVertices();
-    void sampleAndPlaceInParallel(SlabProgress& progress, std::vector<int>& rareCases);
+    void sampleAndPlaceVertices(MeshFill& fill);
+    void sampleAndPlaceInParallel(SlabProgress& progress, std::vector<int>& rareCases, MeshFill& fill);
     void sampleSlab(int i, Sampler& sampler, int& rareCases);
     // The vertices and normals of the edges from slab i and the triangles of the cells between slabs i and
     // i + 1; the last slab has the edges of the last x plane.
@@ -96,9 +104,17 @@ private:
     // the others the sum of cell sizes from the minimum.
     void placeGroupVertices(int group, int i, Sampler& sampler, std::vector<EdgeVertex>& placed);
     void computeNormal(EdgeVertex& vertex, Sampler& sampler) const;
-    // The triangles of the cells of x index ci, in cell and loop order.
-    void triangulateCellSlab(int ci, std::vector<CellTriangle>& triangles) const;
-    void buildMesh();
+    // The triangles of the cells of x index ci, in cell and loop order. Returns whether one of them uses a
+    // vertex of a task after the interior ones (an edge from a last plane), whose mesh index is known only
+    // once every interior task has its vertices in the mesh.
+    bool triangulateCellSlab(int ci, std::vector<CellTriangle>& triangles) const;
+    // While other threads still place slabs, the calling thread adds to the mesh what the slabs placed so
+    // far allow, so that little of the mesh is left to be filled on one thread at the end.
+    void fillMeshFromPlacedSlabs(MeshFill& fill, const SlabProgress& progress);
+    void addTaskVertices(MeshFill& fill);
+    void addSlabTriangles(MeshFill& fill);
+    // Adds what is not yet in the mesh, then orients the triangles.
+    void buildMesh(MeshFill& fill);
     void refineAttributes();
     // Looks for a point near the vertex where the field reaches the iso value, trying each direction at the
     // distance step, 2 step, ... (per axis) until the distance passes limit on every axis. On success the

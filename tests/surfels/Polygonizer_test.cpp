@@ -444,12 +444,17 @@ TEST(Polygonizer, ParallelEvaluationGivesTheMeshAndOutputOfOneThread)
             expectSameMesh(one.mesh(), many.mesh());
         }
     }
-    const Polygonized one = polygonized({}, {-1, -1, -1, 1, 1, 1}, 20, fieldWithAttributes, false);
-    const Polygonized many = polygonized({}, {-1, -1, -1, 1, 1, 1}, 20, fieldWithAttributes, true);
-    ASSERT_GT(one.mesh().vertexCount(), 100);
-    EXPECT_EQ(one.mesh().vertexAttributes(0)[2], -one.mesh().vertexCoordinate(0, 2));
-    EXPECT_EQ(many.output, one.output);
-    expectSameMesh(one.mesh(), many.mesh());
+    // The second box cuts the sphere on its last planes: the cells there use vertices numbered after all
+    // the interior ones, so the mesh is filled in a different way than while the slabs are placed.
+    for (const QVector<double>& box :
+         {QVector<double>{-1, -1, -1, 1, 1, 1}, QVector<double>{-1, -1, -1, 0.3, 0.4, 0.5}}) {
+        const Polygonized one = polygonized({}, box, 20, fieldWithAttributes, false);
+        const Polygonized many = polygonized({}, box, 20, fieldWithAttributes, true);
+        ASSERT_GT(one.mesh().vertexCount(), 100);
+        EXPECT_EQ(one.mesh().vertexAttributes(0)[2], -one.mesh().vertexCoordinate(0, 2));
+        EXPECT_EQ(many.output, one.output);
+        expectSameMesh(one.mesh(), many.mesh());
+    }
 }
 
 } // namespace
