@@ -126,9 +126,10 @@ int PolygonMesh::triangleVertex(int triangle, int corner) const
     return (corner == 1) != t.flipped ? t.corners[1] : t.corners[2];
 }
 
-void PolygonMesh::orientTriangles()
+void PolygonMesh::orientTriangles(int firstTriangle)
 {
-    for (Triangle& t : data.triangles) {
+    for (auto it = data.triangles.begin() + firstTriangle; it != data.triangles.end(); ++it) {
+        Triangle& t = *it;
         const Vertex& p = data.vertices[t.corners[0]];
         const Vertex& q = data.vertices[t.corners[1]];
         const Vertex& r = data.vertices[t.corners[2]];

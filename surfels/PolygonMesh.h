@@ -40,9 +40,10 @@ public:
     void setVertexNormal(int vertex, double x, double y, double z);
     // Copies attributeCount values from vertexAttributes.
     void setVertexAttributes(int vertex, const double* vertexAttributes);
-    // Orders the corners of every triangle so that they run counter-clockwise seen from the side its
-    // vertices' mean normal points to.
-    void orientTriangles();
+    // Orders the corners of every triangle from firstTriangle on so that they run counter-clockwise seen from
+    // the side its vertices' mean normal points to. A triangle's order depends on its own vertices alone, so
+    // the triangles can be oriented in batches as soon as their vertices have their normals.
+    void orientTriangles(int firstTriangle = 0);
 
     int vertexCount() const { return static_cast<int>(data.vertices.size()); }
     int triangleCount() const { return static_cast<int>(data.triangles.size()); }

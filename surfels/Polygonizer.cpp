@@ -109,47 +109,7 @@ public:
         std::copy(text.begin(), text.end(), buffer.begin() + used);
         used += text.size();
     }
-    // An integer in decimal, as the stream writes it.
-    class Number
-    {
-    public:
-        explicit Number(int number)
-        {
-            length = static_cast<std::size_t>(
-                std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr - digits.data());
-        }
-        std::string_view text() const { return {digits.data(), length}; }
 
-    private:
-        std::array<char, 12> digits;
-        std::size_t length;
-    };
-    void append(const Number& number) { append(number.text()); }
-
-    // A count written once per step: its decimal digits are advanced in place.
-    class Counter
-    {
-    public:
-        void increment()
-        {
-            for (std::size_t d = length; d-- > 0;) {
-                if (digits[d] != '9') {
-                    ++digits[d];
-                    return;
-                }
-                digits[d] = '0';
-            }
-            std::copy_backward(digits.begin(), digits.begin() + length, digits.begin() + length + 1);
-            digits[0] = '1';
-            ++length;
-        }
-        std::string_view text() const { return {digits.data(), length}; }
-
-    private:
-        std::array<char, 12> digits{'0'};
-        std::size_t length = 1;
-    };
-    void append(const Counter& counter) { append(counter.text()); }
     void flush()
     {
         if (used > 0)
@@ -160,6 +120,44 @@ public:
 private:
     std::array<char, 4096> buffer;
     std::size_t used = 0;
+};
+
+// The progress item of the attribute stage, fourteen backspaces, the count of vertices processed, "/" and
+// their total, kept as one text whose count is advanced in place: tens of thousands of items are written,
+// one piece each.
+class RefinementItem
+{
+public:
+    explicit RefinementItem(int total)
+    {
+        std::copy_n(fourteenBackspaces, countStart, text.begin());
+        text[countStart] = '0';
+        text[slash] = '/';
+        length = static_cast<std::size_t>(
+            std::to_chars(text.data() + slash + 1, text.data() + text.size(), total).ptr - text.data());
+    }
+    void increment()
+    {
+        for (std::size_t d = slash; d-- > countStart;) {
+            if (text[d] != '9') {
+                ++text[d];
+                return;
+            }
+            text[d] = '0';
+        }
+        // All nines became zeros: a leading 1 moves them and the rest of the item one place on.
+        std::copy_backward(text.begin() + countStart, text.begin() + length, text.begin() + length + 1);
+        text[countStart] = '1';
+        ++slash;
+        ++length;
+    }
+    std::string_view view() const { return {text.data(), length}; }
+
+private:
+    static constexpr std::size_t countStart = 14;
+    std::array<char, countStart + 2 * 12 + 1> text;
+    std::size_t slash = countStart + 1;
+    std::size_t length;
 };
 
 constexpr std::array<std::array<double, 3>, 6> axisDirections = {
@@ -752,10 +750,14 @@ void Polygonizer::addTaskVertices(MeshFill& fill)
 
 void Polygonizer::addSlabTriangles(MeshFill& fill)
 {
+    // Every vertex is in the mesh with its normal before a triangle uses it, so the new triangles can be
+    // oriented at once, while the other threads still work.
+    const int first = mesh.triangleCount();
     for (const CellTriangle& t : workspace->slabTriangles[fill.nextTriangleSlab++])
         mesh.addTriangle(firstVertexGrid[t[0] / 4] + static_cast<int>(t[0] % 4),
                          firstVertexGrid[t[1] / 4] + static_cast<int>(t[1] % 4),
                          firstVertexGrid[t[2] / 4] + static_cast<int>(t[2] % 4));
+    mesh.orientTriangles(first);
 }
 
 void Polygonizer::buildMesh(MeshFill& fill)
@@ -771,7 +773,6 @@ void Polygonizer::buildMesh(MeshFill& fill)
                   << "\n";
     for (std::size_t n = 0; n < fill.zeroNormals.size(); ++n)
         std::cout << "Normal Length of Zero Error!\n";
-    mesh.orientTriangles();
 }
 
 bool Polygonizer::searchInside(int vertex, std::span<const std::array<double, 3>> directions,
@@ -811,14 +812,13 @@ void Polygonizer::refineAttributes()
     // on every axis.
     const bool searchesGiveUp = start[0] > limit[0] && start[1] > limit[1] && start[2] > limit[2];
     BufferedOutput progress;
-    BufferedOutput::Number total(count);
-    BufferedOutput::Counter processed;
+    RefinementItem item(count);
     int firstMethod = 0;
     int secondMethod = 0;
     for (int v = 0; v < mesh.vertexCount(); ++v) {
         if (!(mesh.vertexValue(v) < 0.0))
             continue;
-        processed.increment();
+        item.increment();
         // The field rises against the normal, so the first search walks that way; the second tries the axes.
         if (!searchesGiveUp) {
             const PolygonMesh::Point n = mesh.vertexNormalVector(v);
@@ -828,10 +828,7 @@ void Polygonizer::refineAttributes()
             else if (searchInside(v, axisDirections, start, limit))
                 ++secondMethod;
         }
-        progress.append(fourteenBackspaces);
-        progress.append(processed);
-        progress.append("/");
-        progress.append(total);
+        progress.append(item.view());
     }
     progress.flush();
     std::cout << "\n"

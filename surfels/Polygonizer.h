@@ -113,7 +113,7 @@ private:
     void fillMeshFromPlacedSlabs(MeshFill& fill, const SlabProgress& progress);
     void addTaskVertices(MeshFill& fill);
     void addSlabTriangles(MeshFill& fill);
-    // Adds what is not yet in the mesh, then orients the triangles.
+    // Adds what is not yet in the mesh, then writes the messages about the normals.
     void buildMesh(MeshFill& fill);
     void refineAttributes();
     // Looks for a point near the vertex where the field reaches the iso value, trying each direction at the
