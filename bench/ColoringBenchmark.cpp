@@ -65,7 +65,7 @@ struct Scenario
             tree.insertPrimitive(primitive, new UnionOperator);
             plain.insert(plain.begin(), plainPrimitive);
         }
-        object.reset(SampleObject::create("sample", surfelCount));
+        object.reset(SampleObject::createSphere("sample", surfelCount));
         SurfelCollection* c = object->getSurfelCollection();
         for (SurfelInterface* s = c->getFirstSurfel(); s; s = c->getNextSurfel())
             positions.push_back(s->getPosition());

@@ -80,7 +80,7 @@ struct Scenario
         conv.argb = blue->colorAt({});
 
         // The RBF, newest, so that every surfel evaluates it: 200 clicks on a ball of radius 0.7 off centre.
-        std::unique_ptr<Object> clicks(SampleObject::create("clicks", rbfPointCount));
+        std::unique_ptr<Object> clicks(SampleObject::createSphere("clicks", rbfPointCount));
         auto* points = new QVector<Vector3D>;
         SurfelCollection* sc = clicks->getSurfelCollection();
         for (SurfelInterface* s = sc->getFirstSurfel(); s; s = sc->getNextSurfel())
@@ -103,7 +103,7 @@ struct Scenario
                        {c1.red(), c1.green(), c1.blue()},
                        {c2.red(), c2.green(), c2.blue()}};
 
-        object.reset(SampleObject::create("sample", surfelCount));
+        object.reset(SampleObject::createSphere("sample", surfelCount));
         SurfelCollection* oc = object->getSurfelCollection();
         for (SurfelInterface* s = oc->getFirstSurfel(); s; s = oc->getNextSurfel())
             positions.push_back(s->getPosition());

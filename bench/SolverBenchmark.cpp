@@ -28,7 +28,7 @@ constexpr unsigned clickCount = 200;
 // The system an RBF fit solves for 200 points spread over the sample object.
 RbfPrimitive::FitSystem clickedSystem()
 {
-    std::unique_ptr<Object> object(SampleObject::create("clicks", clickCount));
+    std::unique_ptr<Object> object(SampleObject::createSphere("clicks", clickCount));
     auto* points = new QVector<Vector3D>;
     SurfelCollection* c = object->getSurfelCollection();
     for (SurfelInterface* s = c->getFirstSurfel(); s; s = c->getNextSurfel())

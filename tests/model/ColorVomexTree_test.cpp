@@ -128,7 +128,7 @@ TEST(ColorVomexTree, NewestContainingPrimitiveGivesTheColour)
 TEST(ColorVomexTree, EmptyTreePaintsEverySurfelGrey)
 {
     ColorVomexTree tree;
-    Object* object = SampleObject::create("o", 500);
+    Object* object = SampleObject::createSphere("o", 500);
     tree.colorObject(object);
     SurfelCollection* c = object->getSurfelCollection();
     for (unsigned i = 0; i < c->getNofSurfels(); ++i)
@@ -152,7 +152,7 @@ TEST(ColorVomexTree, ParallelColouringAndColourQueryMatchTheAttributeOfEverySurf
                                        &textures[(i + 1) % 3]);
         tree.insertPrimitive(primitive, new UnionOperator);
     }
-    Object* object = SampleObject::create("o", 60000);
+    Object* object = SampleObject::createSphere("o", 60000);
     tree.colorObject(object);
     SurfelCollection* c = object->getSurfelCollection();
     unsigned claimed = 0;
@@ -180,7 +180,7 @@ struct ProgressRun
 ProgressRun colour(unsigned n)
 {
     ColorVomexTree tree;
-    Object* object = SampleObject::create("o", n);
+    Object* object = SampleObject::createSphere("o", n);
     ProgressRun run;
     const auto c = QObject::connect(Scene::getInstance(), &Scene::renderFrame, [&] { ++run.frames; });
     {

@@ -225,7 +225,7 @@ TEST_F(SettingsPanelTest, ReplacedTextureStaysAliveForThePrimitivesThatUseIt)
     ASSERT_NE(panel.findTexture("red"), oldRed);
     ASSERT_NE(panel.findTexture("N&Bnoise"), oldNoise);
 
-    Object* object = SampleObject::create("o", 400);
+    Object* object = SampleObject::createSphere("o", 400);
     tree.colorObject(object);
     SurfelCollection* surfels = object->getSurfelCollection();
     int red = 0, noise = 0;

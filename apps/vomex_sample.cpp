@@ -27,7 +27,7 @@ int main(int argc, char** argv)
     PerlinNoiseColorTexture marble("marble", {90, 40, 10}, {250, 230, 200}, 0, 2, 8, 0, 2,
                                    PerlinNoiseColorTexture::Marble);
 
-    std::unique_ptr<Object> object(SampleObject::create("Sample", surfelCount));
+    std::unique_ptr<Object> object(SampleObject::createSphere("Sample", surfelCount));
     ColorVomexTree tree;
     OperatorManager* unions = UnionManager::getInstance();
     tree.insertPrimitive(new SpherePrimitive("Pole", {0, 0, 1}, 0.5f, &red), unions->createOperator());

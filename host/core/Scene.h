@@ -64,6 +64,9 @@ signals:
     void objectRemoved();
     void objectAdded();
     void renderFrame();
+    // Emitted after every change of the object list or of the active object, whatever emitSignals said: the
+    // editor's own displays follow the scene through it. Plug-ins use the signals above.
+    void contentsChanged();
 
 private:
     Scene() = default;

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 // A scene object: a name, a position and the surfels it owns.
 class Object final
 {
@@ -12,6 +14,10 @@ public:
     explicit Object(const QString& name);
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
+
+    // A number no other object of this process has had, so that a record of an object can tell it from a
+    // later object that happens to get the same address.
+    std::uint64_t getId() const { return id; }
 
     QString getName() const { return name; }
     void setName(const QString& newName) { name = newName; }
@@ -25,6 +31,7 @@ public:
     const SurfelCollection* getSurfelCollection() const { return &surfels; }
 
 private:
+    std::uint64_t id;
     QString name;
     Vector3D position;
     SurfelCollection surfels;

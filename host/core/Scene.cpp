@@ -21,6 +21,7 @@ void Scene::setActiveObject(Object* object)
     emit activeObjectAboutToChange();
     activeObject = object;
     emit activeObjectChanged();
+    emit contentsChanged();
 }
 
 Object* Scene::getFirstObject()
@@ -44,6 +45,7 @@ QString Scene::addObject(Object* object, bool makeActive, bool emitSignals)
         objects.append(object);
         if (emitSignals)
             emit objectAdded();
+        emit contentsChanged();
     }
     if (makeActive)
         setActiveObject(object);
@@ -70,6 +72,7 @@ void Scene::removeObject(Object* object, bool emitSignals)
             if (emitSignals)
                 emit activeObjectChanged();
         }
+        emit contentsChanged();
     }
     if (autoDelete)
         delete object;

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QList>
+#include <QMainWindow>
+
+#include <memory>
+
+class NavigationTool;
+class ObjectListWidget;
+class QAction;
+class QButtonGroup;
+class QDockWidget;
+class QMenu;
+class QToolBar;
+class QToolButton;
+class Renderer;
+class RendererWidget;
+class StatusBarWidget;
+class ToolInterface;
+
+// The editor window: a tool bar of tools (one selected at a time), the 3D view in the middle, a dock that
+// shows the selected tool's settings, a dock with the scene's objects and a status bar with progress. The
+// window owns the main renderer and registers it with RendererManager while it lives, and owns the built-in
+// navigation tool, which is selected at start. Tools added with addTool stay owned by their caller, who
+// takes them out with removeTools before destroying them; the settings dock never owns a tool's widget.
+class MainWindow final : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    Renderer* renderer() const { return mainRenderer.get(); }
+    RendererWidget* view() const { return rendererWidget; }
+    QToolBar* toolBar() const { return tools; }
+    QDockWidget* settingsDock() const { return settings; }
+    ObjectListWidget* objectList() const { return objects; }
+    StatusBarWidget* statusBarWidget() const { return status; }
+    QMenu* fileMenu() const { return file; }
+    NavigationTool* navigationTool() const { return navigation.get(); }
+
+    // Puts the tool's button (made by the tool with the tool bar as parent) on the tool bar and enables it
+    // as the tool's isAvailable says, re-checked whenever the scene's objects change.
+    void addTool(ToolInterface* tool);
+    // Deselects the selected tool and shows tool's button checked, its settings, its cursor, and sends it
+    // the view's events.
+    void selectTool(ToolInterface* tool);
+    ToolInterface* selectedTool() const { return current; }
+    // Deselects the selected tool (the navigation tool takes over) and forgets every added tool; their
+    // buttons stay on the tool bar, disabled.
+    void removeTools();
+
+    // The text of Help > About.
+    static QString aboutText();
+
+private:
+    void updateAvailability();
+    void fitOnFirstObject();
+    void showNavigationHelp();
+    void showAbout();
+
+    std::unique_ptr<Renderer> mainRenderer;
+    RendererWidget* rendererWidget;
+    QToolBar* tools;
+    QButtonGroup* toolGroup;
+    QDockWidget* settings;
+    QDockWidget* objectsDock;
+    ObjectListWidget* objects;
+    StatusBarWidget* status;
+    QMenu* file;
+    std::unique_ptr<NavigationTool> navigation;
+    QList<ToolInterface*> added;
+    ToolInterface* current = nullptr;
+    bool fitted = false;
+};

@@ -1,0 +1,143 @@
+#include "NavigationTool.h"
+
+#include "Renderer.h"
+
+#include <QCursor>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+// The tool button's picture: a ring with an arrow head, for turning the view.
+QIcon navigationIcon()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(40, 90, 160), 3));
+    painter.drawArc(QRect(5, 5, 22, 22), 30 * 16, 300 * 16);
+    QPainterPath head;
+    head.moveTo(27, 9);
+    head.lineTo(27, 17);
+    head.lineTo(20, 12);
+    head.closeSubpath();
+    painter.fillPath(head, QColor(40, 90, 160));
+    painter.setBrush(QColor(200, 120, 40));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPointF(16, 16), 4, 4);
+    return QIcon(pixmap);
+}
+
+// One arrow key press turns the view by this many pixels' worth of dragging.
+constexpr int keyOrbitPixels = 40;
+
+} // namespace
+
+NavigationTool::NavigationTool(Renderer* renderer)
+    : renderer(renderer), cursor(std::make_unique<QCursor>(Qt::OpenHandCursor)),
+      panel(std::make_unique<QLabel>(helpText()))
+{
+    panel->setWordWrap(true);
+    panel->setMargin(8);
+    panel->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+}
+
+NavigationTool::~NavigationTool() = default;
+
+QString NavigationTool::helpText()
+{
+    return QStringLiteral("Navigate: left drag orbits, middle drag or Shift+left drag pans, the wheel zooms "
+                          "towards the pointer, arrow keys orbit, Page Up / Page Down zoom, Home shows all.");
+}
+
+QToolButton* NavigationTool::addButtonToToolBar(QToolBar* toolBar)
+{
+    button = new QToolButton(toolBar);
+    button->setIcon(navigationIcon());
+    button->setToolTip(QStringLiteral("Navigate"));
+    button->setStatusTip(QStringLiteral("Orbit, pan and zoom the view"));
+    button->setObjectName(QStringLiteral("Navigate"));
+    button->setCheckable(true);
+    return button;
+}
+
+QWidget* NavigationTool::getToolConfigurationWidget() const
+{
+    return panel.get();
+}
+
+void NavigationTool::handleMousePressEvent(QMouseEvent* event)
+{
+    if (drag != Drag::None)
+        return;
+    if (event->button() == Qt::LeftButton)
+        drag = event->modifiers() & Qt::ShiftModifier ? Drag::Pan : Drag::Orbit;
+    else if (event->button() == Qt::MiddleButton)
+        drag = Drag::Pan;
+    last = event->position().toPoint();
+}
+
+void NavigationTool::handleMouseMoveEvent(QMouseEvent* event)
+{
+    if (drag == Drag::None)
+        return;
+    const QPoint at = event->position().toPoint();
+    const QPoint delta = at - last;
+    last = at;
+    if (drag == Drag::Orbit)
+        renderer->camera().orbit(delta.x(), delta.y());
+    else
+        renderer->camera().pan(delta.x(), delta.y());
+    renderer->requestFrame();
+}
+
+void NavigationTool::handleMouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->buttons() == Qt::NoButton)
+        drag = Drag::None;
+}
+
+void NavigationTool::handleKeyPressEvent(QKeyEvent* event)
+{
+    Camera& camera = renderer->camera();
+    switch (event->key()) {
+    case Qt::Key_Left:
+        camera.orbit(-keyOrbitPixels, 0);
+        break;
+    case Qt::Key_Right:
+        camera.orbit(keyOrbitPixels, 0);
+        break;
+    case Qt::Key_Up:
+        camera.orbit(0, -keyOrbitPixels);
+        break;
+    case Qt::Key_Down:
+        camera.orbit(0, keyOrbitPixels);
+        break;
+    case Qt::Key_PageUp:
+        camera.zoom(1, 0.5 * camera.width(), 0.5 * camera.height());
+        break;
+    case Qt::Key_PageDown:
+        camera.zoom(-1, 0.5 * camera.width(), 0.5 * camera.height());
+        break;
+    default:
+        event->ignore();
+        return;
+    }
+    renderer->requestFrame();
+}
+
+void NavigationTool::handleKeyReleaseEvent(QKeyEvent* event)
+{
+    event->ignore();
+}
+
+void NavigationTool::deselectTool()
+{
+    drag = Drag::None;
+}

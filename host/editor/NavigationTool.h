@@ -1,0 +1,54 @@
+#pragma once
+
+#include "ToolInterface.h"
+
+#include <QPoint>
+
+#include <memory>
+
+class QLabel;
+class Renderer;
+
+// The editor's built-in tool: moves the camera. Left drag orbits about the target, middle drag (or Shift and
+// left drag) pans, the arrow keys orbit in steps and Page Up / Page Down zoom; the wheel zooms in every tool.
+class NavigationTool final : public ToolInterface
+{
+    Q_OBJECT
+
+public:
+    // renderer is not owned and must outlive the tool.
+    explicit NavigationTool(Renderer* renderer);
+    ~NavigationTool() override;
+
+    // The line the editor's Help shows for the navigation keys.
+    static QString helpText();
+
+    QToolButton* addButtonToToolBar(QToolBar* toolBar) override;
+    QToolButton* getToolButton() override { return button; }
+    QCursor* getToolCursor() const override { return cursor.get(); }
+    QWidget* getToolConfigurationWidget() const override;
+    bool isAvailable() const override { return true; }
+    void handleMousePressEvent(QMouseEvent* event) override;
+    void handleMouseReleaseEvent(QMouseEvent* event) override;
+    void handleMouseMoveEvent(QMouseEvent* event) override;
+    void handleKeyPressEvent(QKeyEvent* event) override;
+    void handleKeyReleaseEvent(QKeyEvent* event) override;
+    void selectTool() override {}
+    void deselectTool() override;
+    void handleRendererWidgetRepainted() override {}
+
+private:
+    enum class Drag
+    {
+        None,
+        Orbit,
+        Pan
+    };
+
+    Renderer* renderer;
+    std::unique_ptr<QCursor> cursor;
+    std::unique_ptr<QLabel> panel;
+    QToolButton* button = nullptr;
+    Drag drag = Drag::None;
+    QPoint last;
+};

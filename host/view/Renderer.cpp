@@ -1,0 +1,109 @@
+#include "Renderer.h"
+
+#include "Object.h"
+#include "RendererWidget.h"
+#include "Scene.h"
+#include "SurfelCollection.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+Renderer::Renderer(QObject* parent) : QObject(parent)
+{
+    Scene* scene = Scene::getInstance();
+    connect(scene, &Scene::renderFrame, this, &Renderer::requestFrame);
+    connect(scene, &Scene::contentsChanged, this, &Renderer::requestFrame);
+}
+
+Renderer::~Renderer() = default;
+
+QWidget* Renderer::getRendererWidget()
+{
+    return view;
+}
+
+void Renderer::setWidget(RendererWidget* newView)
+{
+    view = newView;
+}
+
+void Renderer::setRendererState(int state, bool on)
+{
+    if (!on)
+        return;
+    if (state == renderNowState) {
+        renderNow();
+    } else if (state == redrawState) {
+        if (view)
+            view->clearPreviews();
+        requestFrame();
+    }
+}
+
+void Renderer::setViewportSize(int width, int height)
+{
+    if (width == viewCamera.width() && height == viewCamera.height())
+        return;
+    viewCamera.setViewport(width, height);
+    requestFrame();
+}
+
+bool Renderer::fitAll()
+{
+    constexpr float huge = std::numeric_limits<float>::max();
+    Vector3D low(huge, huge, huge), high(-huge, -huge, -huge);
+    bool any = false;
+    Scene* scene = Scene::getInstance();
+    for (Object* o = scene->getFirstObject(); o; o = scene->getNextObject()) {
+        SurfelCollection* surfels = o->getSurfelCollection();
+        const Vector3D offset = o->getPosition();
+        for (unsigned i = 0; i < surfels->getNofSurfels(); ++i) {
+            const Vector3D p = surfels->getSurfel(i)->getPosition() + offset;
+            if (!std::isfinite(p.x()) || !std::isfinite(p.y()) || !std::isfinite(p.z()))
+                continue;
+            for (int a = 0; a < 3; ++a) {
+                low[a] = std::min(low[a], p[a]);
+                high[a] = std::max(high[a], p[a]);
+            }
+            any = true;
+        }
+    }
+    if (!any)
+        return false;
+    const Vector3D center = (low + high) * 0.5f;
+    viewCamera.fit(center, 0.5 * double(low.distance(high)));
+    requestFrame();
+    return true;
+}
+
+void Renderer::requestFrame()
+{
+    if (pending)
+        return;
+    pending = true;
+    QMetaObject::invokeMethod(this, &Renderer::renderPending, Qt::QueuedConnection);
+}
+
+void Renderer::renderPending()
+{
+    if (pending)
+        renderNow();
+}
+
+void Renderer::renderNow()
+{
+    pending = false;
+    std::vector<Object*> objects;
+    Scene* scene = Scene::getInstance();
+    objects.reserve(scene->getNofObjects());
+    for (Object* o = scene->getFirstObject(); o; o = scene->getNextObject())
+        objects.push_back(o);
+    splats.render(objects, viewCamera, frame);
+    ++frames;
+    if (view)
+        view->showFrame(frame.image());
+    emit frameRendered();
+}

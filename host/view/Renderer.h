@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Camera.h"
+#include "FrameBuffer.h"
+#include "RendererInterface.h"
+#include "SplatRenderer.h"
+
+#include <QObject>
+
+class RendererWidget;
+
+// The editor's renderer: draws every object of the scene from its camera into its frame buffer and hands
+// the frame to its view widget, if it has one. Requests for a frame (the scene's renderFrame signal, a
+// change of the scene's objects, camera changes, resizes) are merged: however many arrive in one turn of the
+// event loop, one frame is drawn when the loop gets back to it. Frames are drawn on the GUI thread (the work
+// is spread over all cores inside the call), never while the scene changes.
+class Renderer final : public QObject, public RendererInterface
+{
+    Q_OBJECT
+
+public:
+    explicit Renderer(QObject* parent = nullptr);
+    ~Renderer() override;
+
+    bool hasFrameBuffer() const override { return true; }
+    QWidget* getRendererWidget() override;
+    FrameBuffer* getFrameBuffer() override { return &frame; }
+    void setRendererState(int state, bool on) override;
+
+    // The view that shows the frames; not owned. The view sets itself here.
+    void setWidget(RendererWidget* view);
+    RendererWidget* widget() const { return view; }
+
+    // Changes to the camera take effect at the next frame; call requestFrame after them.
+    Camera& camera() { return viewCamera; }
+    const Camera& camera() const { return viewCamera; }
+    void setViewportSize(int width, int height);
+    // Aims the camera at the whole scene (all objects' surfels), then asks for a frame. Nothing happens
+    // for a scene without surfels; the result says whether the camera moved.
+    bool fitAll();
+
+    // Asks for a frame at the next turn of the event loop.
+    void requestFrame();
+    // Draws a frame now; a pending request is then satisfied.
+    void renderNow();
+    // The camera of the last frame (the current one before the first frame): what the frame buffer and the
+    // view show.
+    const Camera& frameCamera() const { return frames > 0 ? frame.camera() : viewCamera; }
+    // Frames drawn since construction.
+    int frameCount() const { return frames; }
+
+signals:
+    void frameRendered();
+
+private:
+    void renderPending();
+
+    Camera viewCamera;
+    FrameBuffer frame;
+    SplatRenderer splats;
+    RendererWidget* view = nullptr;
+    bool pending = false;
+    int frames = 0;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+class Renderer;
+class ToolInterface;
+
+// The editor's 3D view: shows the renderer's frames, and forwards its mouse and key events to the selected
+// tool; the wheel zooms towards the pointer whatever tool is selected. Tools draw previews on the image the
+// view shows (canvas), for instance with QPainter::RasterOp_SourceXorDestination and antialiasing off, and
+// call update(); drawing an XOR figure twice restores the image bit for bit, and the next frame replaces
+// every preview and marker.
+class RendererWidget final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // renderer is not owned and must outlive the view; the view makes itself the renderer's widget.
+    explicit RendererWidget(Renderer* renderer, QWidget* parent = nullptr);
+    ~RendererWidget() override;
+
+    QImage* canvas() { return &shown; }
+    // Shows frame (the renderer's new frame), dropping what tools drew.
+    void showFrame(const QImage& frame);
+    // Back to the last frame without previews.
+    void clearPreviews();
+
+    // The tool that receives the events; not owned, may be null.
+    void setTool(ToolInterface* tool);
+    ToolInterface* tool() const { return currentTool; }
+
+    QSize sizeHint() const override { return {1024, 768}; }
+
+signals:
+    // After each paint, once the tool has been told.
+    void repainted();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    Renderer* renderer;
+    ToolInterface* currentTool = nullptr;
+    QImage frame;
+    QImage shown;
+};
