@@ -39,7 +39,7 @@ Point normalized(const Point& a)
 
 // A trefoil knot scaled to about 200 units across.
 constexpr double knotScale = 33.0;
-constexpr double tubeRadius = 0.38 * knotScale;
+constexpr double tubeRadius = 0.45 * knotScale;
 
 Point knot(double t)
 {
@@ -79,15 +79,27 @@ Object* SampleObject::create(const QString& name, unsigned surfelCount)
     const double dt = 2.0 * std::numbers::pi / along;
     const double dphi = 2.0 * std::numbers::pi / around;
     const double h = 1e-4;
+    // The knot's box is not centred on the origin; its centre is taken off every position.
+    Point low{1e30, 1e30, 1e30}, high{-1e30, -1e30, -1e30};
+    for (unsigned i = 0; i < along; ++i)
+        for (unsigned j = 0; j < around; ++j) {
+            const Point p = skin(i * dt, j * dphi);
+            for (int a = 0; a < 3; ++a) {
+                low[a] = std::min(low[a], p[a]);
+                high[a] = std::max(high[a], p[a]);
+            }
+        }
+    const Point centre = (low + high) * 0.5;
     for (unsigned i = 0; i < along; ++i) {
         const double t = i * dt;
         for (unsigned j = 0; j < around; ++j) {
             const double phi = j * dphi;
-            const Point p = skin(t, phi);
+            const Point onSkin = skin(t, phi);
+            const Point p = onSkin - centre;
             const Point dpdt = (skin(t + h, phi) - skin(t - h, phi)) * (0.5 / h);
             const Point dpdphi = (skin(t, phi + h) - skin(t, phi - h)) * (0.5 / h);
             Point n = normalized(cross(dpdt, dpdphi));
-            if (dot(n, p - knot(t)) < 0.0)
+            if (dot(n, onSkin - knot(t)) < 0.0)
                 n = n * -1.0;
             // Discs at the four corners of a grid cell cover it when their radius reaches half its diagonal;
             // a tenth more keeps the view closed where the skin bends.

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "ToolInterface.h"
+
+#include <QCursor>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QStringList>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <memory>
+
+// A tool that writes down every call the editor makes, as "press 10 20", "key 16777223", "select", ...,
+// and owns a settings label and a cursor like a real tool.
+class RecordingTool final : public ToolInterface
+{
+public:
+    explicit RecordingTool(const QString& name, bool available = true)
+        : name(name), available(available), panel(std::make_unique<QLabel>(name))
+    {
+    }
+
+    QToolButton* addButtonToToolBar(QToolBar* toolBar) override
+    {
+        button = new QToolButton(toolBar);
+        button->setObjectName(name);
+        button->setText(name);
+        button->setCheckable(true);
+        return button;
+    }
+    QToolButton* getToolButton() override { return button; }
+    QCursor* getToolCursor() const override { return cursor.get(); }
+    QWidget* getToolConfigurationWidget() const override { return panel.get(); }
+    bool isAvailable() const override { return available; }
+    void handleMousePressEvent(QMouseEvent* e) override { record("press", e); }
+    void handleMouseReleaseEvent(QMouseEvent* e) override { record("release", e); }
+    void handleMouseMoveEvent(QMouseEvent* e) override { record("move", e); }
+    void handleKeyPressEvent(QKeyEvent* e) override { calls << QString("key %1").arg(e->key()); }
+    void handleKeyReleaseEvent(QKeyEvent* e) override { e->ignore(); }
+    void selectTool() override { calls << "select"; }
+    void deselectTool() override { calls << "deselect"; }
+    void handleRendererWidgetRepainted() override { ++repaints; }
+
+    QString name;
+    bool available;
+    std::unique_ptr<QLabel> panel;
+    std::unique_ptr<QCursor> cursor = std::make_unique<QCursor>(Qt::CrossCursor);
+    QPointer<QToolButton> button;
+    QStringList calls;
+    int repaints = 0;
+
+private:
+    void record(const char* what, QMouseEvent* e)
+    {
+        const QPoint p = e->position().toPoint();
+        calls << QString("%1 %2 %3").arg(what).arg(p.x()).arg(p.y());
+    }
+};
