@@ -19,7 +19,9 @@ void Scene::setActiveObject(Object* object)
     if (object == activeObject || (object && !objects.contains(object)))
         return;
     emit activeObjectAboutToChange();
-    activeObject = object;
+    // A slot of activeObjectAboutToChange may have taken object out of the scene; an object outside the
+    // scene is never active.
+    activeObject = objects.contains(object) ? object : nullptr;
     emit activeObjectChanged();
     emit contentsChanged();
 }

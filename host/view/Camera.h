@@ -11,6 +11,7 @@ class Camera final
 {
 public:
     Camera();
+    bool operator==(const Camera&) const = default;
 
     void setViewport(int width, int height);
     int width() const { return viewWidth; }

@@ -35,7 +35,7 @@ void Renderer::setRendererState(int state, bool on)
     if (!on)
         return;
     if (state == renderNowState) {
-        renderNow();
+        renderIfOutdated();
     } else if (state == redrawState) {
         if (view)
             view->clearPreviews();
@@ -81,6 +81,7 @@ bool Renderer::fitAll()
 
 void Renderer::requestFrame()
 {
+    outdated = true;
     if (pending)
         return;
     pending = true;
@@ -93,14 +94,32 @@ void Renderer::renderPending()
         renderNow();
 }
 
+std::vector<Renderer::DrawnState> Renderer::sceneState() const
+{
+    std::vector<DrawnState> state;
+    Scene* scene = Scene::getInstance();
+    state.reserve(scene->getNofObjects());
+    for (Object* o = scene->getFirstObject(); o; o = scene->getNextObject())
+        state.push_back({o->getId(), o->getSurfelCollection()->getNofSurfels(), o->getPosition()});
+    return state;
+}
+
+void Renderer::renderIfOutdated()
+{
+    if (outdated || frames == 0 || !(frame.camera() == viewCamera) || sceneState() != drawnState)
+        renderNow();
+}
+
 void Renderer::renderNow()
 {
     pending = false;
+    outdated = false;
     std::vector<Object*> objects;
     Scene* scene = Scene::getInstance();
     objects.reserve(scene->getNofObjects());
     for (Object* o = scene->getFirstObject(); o; o = scene->getNextObject())
         objects.push_back(o);
+    drawnState = sceneState();
     splats.render(objects, viewCamera, frame);
     ++frames;
     if (view)

@@ -7,6 +7,9 @@
 
 #include <QObject>
 
+#include <cstdint>
+#include <vector>
+
 class RendererWidget;
 
 // The editor's renderer: draws every object of the scene from its camera into its frame buffer and hands
@@ -43,6 +46,9 @@ public:
     void requestFrame();
     // Draws a frame now; a pending request is then satisfied.
     void renderNow();
+    // Draws a frame now unless the last frame still shows the scene: nothing asked for a frame since, and
+    // the scene holds the same objects, at the same positions, with the same numbers of surfels.
+    void renderIfOutdated();
     // The camera of the last frame (the current one before the first frame): what the frame buffer and the
     // view show.
     const Camera& frameCamera() const { return frames > 0 ? frame.camera() : viewCamera; }
@@ -53,12 +59,24 @@ signals:
     void frameRendered();
 
 private:
+    // What a frame was drawn from, to tell whether the scene changed since.
+    struct DrawnState
+    {
+        std::uint64_t objectId;
+        unsigned surfelCount;
+        Vector3D position;
+        bool operator==(const DrawnState&) const = default;
+    };
+
     void renderPending();
+    std::vector<DrawnState> sceneState() const;
 
     Camera viewCamera;
     FrameBuffer frame;
     SplatRenderer splats;
     RendererWidget* view = nullptr;
     bool pending = false;
+    bool outdated = true;
+    std::vector<DrawnState> drawnState;
     int frames = 0;
 };

@@ -8,7 +8,8 @@ class QWidget;
 class RendererInterface
 {
 public:
-    // Draws the current scene at once, so that the frame buffer matches it (before a pick).
+    // Makes the frame buffer match the scene at once (before a pick): a frame is drawn unless the last one
+    // still shows the scene.
     static constexpr int renderNowState = 6;
     // Redraws the view, clearing every preview and marker a tool drew on it.
     static constexpr int redrawState = 10;

@@ -155,6 +155,20 @@ TEST_F(SceneTest, SettingTheActiveObjectEmitsAroundTheChange)
     (void)a;
 }
 
+TEST_F(SceneTest, AnObjectTakenOutWhileItWasToBecomeActiveIsNotMadeActive)
+{
+    Object* a = add("a", true);
+    Object* b = add("b");
+    scene->setAutoDelete(false);
+    const auto c = QObject::connect(scene, &Scene::activeObjectAboutToChange, [&] { scene->removeObject(b, false); });
+    scene->setActiveObject(b);
+    QObject::disconnect(c);
+    EXPECT_EQ(scene->getActiveObject(), nullptr);
+    EXPECT_FALSE(scene->containsObject(b));
+    EXPECT_TRUE(scene->containsObject(a));
+    delete b;
+}
+
 TEST_F(SceneTest, SurfelSettersNotifyOnlyWhenAsked)
 {
     Object* a = add("a");

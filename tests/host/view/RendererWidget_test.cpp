@@ -57,13 +57,31 @@ TEST_F(RendererWidgetTest, RedrawStateClearsPreviewsAndRenderNowStateDrawsAtOnce
     renderer->setRendererState(RendererInterface::redrawState, true);
     EXPECT_EQ(*view->canvas(), frame);
 
+    // Asked to match the scene, the renderer draws at once when something changed since the last frame.
     const int before = renderer->frameCount();
+    scene->emitRenderFrameSignal();
     renderer->setRendererState(RendererInterface::renderNowState, true);
     EXPECT_EQ(renderer->frameCount(), before + 1);
+    Object* b = addObject("b", {5, 0, 0}, {{0, 0, 0}}, 2.0f);
+    renderer->setRendererState(RendererInterface::renderNowState, true);
+    EXPECT_EQ(renderer->frameCount(), before + 2);
+    // Silent changes the frame depends on count too: more surfels, a moved object, a moved camera.
+    b->getSurfelCollection()->addSurfel(false)->setRadius(2.0f);
+    renderer->setRendererState(RendererInterface::renderNowState, true);
+    EXPECT_EQ(renderer->frameCount(), before + 3);
+    b->setPosition({6, 0, 0}, false);
+    renderer->setRendererState(RendererInterface::renderNowState, true);
+    EXPECT_EQ(renderer->frameCount(), before + 4);
+    renderer->camera().orbit(5, 0);
+    renderer->setRendererState(RendererInterface::renderNowState, true);
+    EXPECT_EQ(renderer->frameCount(), before + 5);
+    // Nothing changed: the frame buffer already matches the scene.
+    renderer->setRendererState(RendererInterface::renderNowState, true);
+    EXPECT_EQ(renderer->frameCount(), before + 5);
     // Other codes, or "off", do nothing.
     renderer->setRendererState(3, true);
     renderer->setRendererState(RendererInterface::renderNowState, false);
-    EXPECT_EQ(renderer->frameCount(), before + 1);
+    EXPECT_EQ(renderer->frameCount(), before + 5);
 }
 
 TEST_F(RendererWidgetTest, RequestsInOneTurnOfTheEventLoopGiveOneFrame)
