@@ -1,3 +1,4 @@
+#include "HyperFunExamples.h"
 #include "ModelFixtures.h"
 #include "Object.h"
 #include "SampleObject.h"
@@ -236,56 +237,16 @@ TEST(ColorVomexTreeProgress, EmptyCollectionOnlyReportsDone)
 
 TEST(ColorVomexTree, HyperFunProgramOfOneSphere)
 {
-    SimpleColorTexture red("red", {255, 0, 0});
-    ColorVomexTree tree;
-    tree.insertPrimitive(new SpherePrimitive("Ball", {1, 2, 3}, 0.5f, &red), nullptr);
-    EXPECT_EQ(hyperFunText([&](QTextStream& s) { tree.writeHyperFun(s); }),
-              "my_model(x[3],a[1],s[3])\n"
-              "{\n"
-              "array center_Ball[3];\n"
-              "array color_Ball[3];\n"
-              "\n"
-              "\n"
-              "center_Ball = [1.000000, 2.000000, 3.000000];\n"
-              "radius_Ball = 0.500000;\n"
-              "s = [1.000000, 0.000000, 0.000000];\n"
-              "Ball = hfSphere (x,center_Ball, radius_Ball);\n"
-              "\n"
-              "my_model = Ball;\n"
-              "}\n");
+    HyperFunExamples examples;
+    EXPECT_EQ(hyperFunText([&](QTextStream& s) { examples.ball.writeHyperFun(s); }),
+              HyperFunExamples::ballProgram);
 }
 
 TEST(ColorVomexTree, HyperFunProgramOfAUnion)
 {
-    SimpleColorTexture red("red", {255, 0, 0});
-    ColorVomexTree tree;
-    tree.insertPrimitive(new BlockPrimitive("Box", {0, 0, 0}, 2, 2, 2, &red), nullptr);
-    tree.insertPrimitive(new SpherePrimitive("Ball", {1, 2, 3}, 0.5f, &red), new UnionOperator);
-    tree.getRoot()->setName("Join");
-    EXPECT_EQ(hyperFunText([&](QTextStream& s) { tree.writeHyperFun(s); }),
-              "my_model(x[3],a[1],s[3])\n"
-              "{\n"
-              "array center_Box[3];\n"
-              "array color_Box[3];\n"
-              "\n"
-              "array color_Join[3];\n"
-              "\n"
-              "array center_Ball[3];\n"
-              "array color_Ball[3];\n"
-              "\n"
-              "\n"
-              "center_Box = [0.000000, 0.000000, 0.000000];\n"
-              "color_Box = [1.000000, 0.000000, 0.000000];\n"
-              "Box = hfBlock (x,center_Box, 2.000000, 2.000000, 2.000000);\n"
-              "\n"
-              "center_Ball = [1.000000, 2.000000, 3.000000];\n"
-              "radius_Ball = 0.500000;\n"
-              "color_Ball = [1.000000, 0.000000, 0.000000];\n"
-              "Ball = hfSphere (x,center_Ball, radius_Ball);\n"
-              "\n"
-              "Join = hfA_Union(Ball, Box, s, color_Ball, color_Box, 1);\n"
-              "my_model = Join;\n"
-              "}\n");
+    HyperFunExamples examples;
+    EXPECT_EQ(hyperFunText([&](QTextStream& s) { examples.join.writeHyperFun(s); }),
+              HyperFunExamples::joinProgram);
 }
 
 } // namespace

@@ -1,0 +1,191 @@
+#include "HyperFunExport.h"
+
+#include "BlockPrimitive.h"
+#include "ColorVomexTree.h"
+#include "ConvPointPrimitive.h"
+#include "HyperFunExamples.h"
+#include "PerlinNoiseColorTexture.h"
+#include "RbfPrimitive.h"
+#include "SimpleColorTexture.h"
+#include "SpherePrimitive.h"
+#include "UnionOperator.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using HyperFunExport::Result;
+using HyperFunExport::writeFile;
+
+class HyperFunFile : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    static QByteArray contents(const QString& fileName)
+    {
+        QFile file(fileName);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(fileName);
+        return file.readAll();
+    }
+
+    static void fill(const QString& fileName, const QByteArray& bytes)
+    {
+        QFile file(fileName);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
+    QTemporaryDir dir;
+    SimpleColorTexture red{"red", {255, 0, 0}};
+};
+
+TEST_F(HyperFunFile, TheTwoExampleProgramsByteForByte)
+{
+    HyperFunExamples examples;
+    const struct
+    {
+        ColorVomexTree* tree;
+        const char* program;
+    } cases[] = {{&examples.ball, HyperFunExamples::ballProgram},
+                 {&examples.join, HyperFunExamples::joinProgram}};
+    for (const auto& c : cases) {
+        const QString file = path("model.hf");
+        // A longer file from before must not leave its tail behind.
+        fill(file, QByteArray(4096, 'x'));
+        EXPECT_EQ(writeFile(c.tree, file), Result::Written) << c.program;
+        EXPECT_EQ(contents(file), QByteArray(c.program));
+    }
+}
+
+// The element texts are checked in the model's tests through a stream of their own; these rows check the
+// numbers as the export's file stream formats them: integer array sizes, noise numbers in general notation
+// inside a fixed-notation stream, colour extremes, negative and small reals.
+TEST_F(HyperFunFile, TheFileStreamKeepsEveryNumberFormat)
+{
+    SimpleColorTexture green("green", {0, 255, 0});
+    PerlinNoiseColorTexture noise("N&Bnoise", {0, 0, 0}, {255, 255, 255}, 0, 2, 8, 0, 2, 0);
+    const auto fixed = [](double v) { return QString::number(v, 'f', 6); };
+
+    struct Case
+    {
+        const char* what;
+        // Fills the empty tree and returns texts the program must contain.
+        std::function<QStringList(ColorVomexTree&)> build;
+    };
+    const Case cases[] = {
+        {"a convolution primitive with one point has its point array on one line",
+         [&](ColorVomexTree& tree) {
+             tree.insertPrimitive(
+                 new ConvPointPrimitive("C", 1.5, new QVector<Vector3D>{{1, 2, 3}}, &red, 0.5), nullptr);
+             return QStringList{"array vect_C[3];\narray S_C[1];\n",
+                                "\nvect_C = [1.000000, 2.000000, 3.000000];\nS_C = [1.500000];\n"};
+         }},
+        {"an RBF with one user point has 9 points and 13 coefficients, broken after w0, w5 and w10",
+         [&](ColorVomexTree& tree) {
+             auto* r = new RbfPrimitive("R", new QVector<Vector3D>{{1, 2, 3}}, &red);
+             tree.insertPrimitive(r, nullptr);
+             const std::vector<double>& w = r->getCoefficients();
+             if (w.size() != 13)
+                 return QStringList{QString("13 coefficients, not %1").arg(w.size())};
+             QString results = "results_R = [" + fixed(w[0]) + ", \n";
+             for (int line = 0; line < 2; ++line) {
+                 for (int i = 1; i <= 5; ++i)
+                     results += fixed(w[5 * line + i]) + ", ";
+                 results += "\n";
+             }
+             results += fixed(w[11]) + ", " + fixed(w[12]) + "];\n\n";
+             return QStringList{"array vect_R[27];\narray results_R[13];\n",
+                                "-35.000000, -34.000000, -33.000000];\n\n" + results};
+         }},
+        {"a Perlin texture's noise call in general notation",
+         [&](ColorVomexTree& tree) {
+             tree.insertPrimitive(new SpherePrimitive("Ball", {0, 0, 0}, 1.0f, &noise), nullptr);
+             const QString e = "hfA_NoiseP(x,2,0,8,2,0)";
+             return QStringList{"\ns = [" + e + ", \n" + e + ", \n" + e + "];\n"};
+         }},
+        {"colour components 0 and 255",
+         [&](ColorVomexTree& tree) {
+             tree.insertPrimitive(new BlockPrimitive("Box", {0, 0, 0}, 1, 1, 1, &green), nullptr);
+             return QStringList{"\ns = [0.000000, 1.000000, 0.000000];\n"};
+         }},
+        {"negative and small reals with six decimals",
+         [&](ColorVomexTree& tree) {
+             tree.insertPrimitive(new SpherePrimitive("Neg", {-1.5f, 0, 0.00001f}, 0.25f, &red), nullptr);
+             return QStringList{"\ncenter_Neg = [-1.500000, 0.000000, 0.000010];\nradius_Neg = 0.250000;\n"};
+         }},
+    };
+    for (const Case& c : cases) {
+        ColorVomexTree tree;
+        const QStringList expected = c.build(tree);
+        const QString file = path("model.hf");
+        ASSERT_EQ(writeFile(&tree, file), Result::Written) << c.what;
+        const QString program = QString::fromUtf8(contents(file));
+        for (const QString& text : expected)
+            EXPECT_TRUE(program.contains(text)) << c.what << "\nmissing:\n"
+                                                << qPrintable(text) << "\nin:\n"
+                                                << qPrintable(program);
+    }
+}
+
+TEST_F(HyperFunFile, NoTreeOrAnEmptyTreeLeavesAnEmptyFile)
+{
+    ColorVomexTree empty;
+    struct Case
+    {
+        const char* what;
+        VomexTree* tree;
+        bool existed;
+    };
+    const Case cases[] = {
+        {"no tree, new file", nullptr, false},
+        {"no tree, file with content", nullptr, true},
+        {"empty tree, new file", &empty, false},
+        {"empty tree, file with content", &empty, true},
+    };
+    for (const Case& c : cases) {
+        const QString file = path(QString("%1.hf").arg(&c - cases));
+        if (c.existed)
+            fill(file, "my_model(x[3],a[1],s[3])\n{\n}\n");
+        EXPECT_EQ(writeFile(c.tree, file), Result::NoData) << c.what;
+        ASSERT_TRUE(QFileInfo::exists(file)) << c.what;
+        EXPECT_EQ(QFileInfo(file).size(), 0) << c.what;
+    }
+}
+
+TEST_F(HyperFunFile, AFileThatCannotBeOpenedIsOpenFailed)
+{
+    ColorVomexTree tree;
+    tree.insertPrimitive(new SpherePrimitive("Ball", {1, 2, 3}, 0.5f, &red), nullptr);
+    const QString inMissingFolder = path("missing/model.hf");
+    EXPECT_EQ(writeFile(&tree, inMissingFolder), Result::OpenFailed);
+    EXPECT_FALSE(QFileInfo::exists(path("missing")));
+    EXPECT_EQ(writeFile(&tree, dir.path()), Result::OpenFailed);
+    EXPECT_EQ(writeFile(nullptr, dir.path()), Result::OpenFailed);
+    EXPECT_TRUE(QFileInfo(dir.path()).isDir());
+}
+
+TEST_F(HyperFunFile, AFailedWriteIsWriteFailed)
+{
+    const QString full = QStringLiteral("/dev/full");
+    if (!QFileInfo::exists(full))
+        GTEST_SKIP() << "no /dev/full to make writes fail";
+    ColorVomexTree one, many;
+    one.insertPrimitive(new SpherePrimitive("Ball", {1, 2, 3}, 0.5f, &red), nullptr);
+    // More text than any buffer between the stream and the device holds.
+    for (int i = 0; i < 2000; ++i)
+        many.insertPrimitive(new SpherePrimitive(QString("Ball%1").arg(i), {1, 2, 3}, 0.5f, &red),
+                             i == 0 ? nullptr : new UnionOperator);
+    EXPECT_EQ(writeFile(&one, full), Result::WriteFailed);
+    EXPECT_EQ(writeFile(&many, full), Result::WriteFailed);
+}
+
+} // namespace
