@@ -1,7 +1,10 @@
 // The Vomex editor: a window with the 3D view, the tools and the scene's objects, started with the built-in
-// sample object. With --screenshot FILE it draws the view offscreen, writes it to FILE and exits.
+// sample object and the tool plug-ins of its plug-in folder. With --screenshot FILE it draws the view
+// offscreen, writes it to FILE and exits; with --list-tools it prints the names of the tools it loads and
+// exits.
 #include "MainWindow.h"
 #include "Object.h"
+#include "PluginLoader.h"
 #include "Renderer.h"
 #include "RendererWidget.h"
 #include "SampleObject.h"
@@ -11,13 +14,17 @@
 #include <QCommandLineParser>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
-bool wantsScreenshot(int argc, char** argv)
+// Whether the command line holds --name or --name=value; read before the application parses it.
+bool hasOption(int argc, char** argv, const char* name)
 {
+    const std::size_t length = std::strlen(name);
     for (int i = 1; i < argc; ++i)
-        if (qstrcmp(argv[i], "--screenshot") == 0 || qstrncmp(argv[i], "--screenshot=", 13) == 0)
+        if (qstrncmp(argv[i], "--", 2) == 0 && qstrncmp(argv[i] + 2, name, length) == 0 &&
+            (argv[i][2 + length] == '\0' || argv[i][2 + length] == '='))
             return true;
     return false;
 }
@@ -26,8 +33,9 @@ bool wantsScreenshot(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    // A screenshot needs no display: render on the offscreen platform unless one was chosen.
-    if (wantsScreenshot(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    // A screenshot and the tool list need no display: run on the offscreen platform unless one was chosen.
+    if ((hasOption(argc, argv, "screenshot") || hasOption(argc, argv, "list-tools")) &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vomex"));
@@ -35,12 +43,29 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Vomex, an editor of point-sampled surfaces."));
     parser.addHelpOption();
-    const QCommandLineOption screenshot(QStringLiteral("screenshot"),
-                                        QStringLiteral("Draw the view offscreen, write it to <file> (PNG) and exit."),
-                                        QStringLiteral("file"));
-    parser.addOption(screenshot);
+    const QCommandLineOption screenshot(
+        QStringLiteral("screenshot"),
+        QStringLiteral("Draw the view offscreen, write it to <file> (PNG) and exit."),
+        QStringLiteral("file"));
+    const QCommandLineOption listTools(QStringLiteral("list-tools"),
+                                       QStringLiteral("Load the tool plug-ins, print their names and exit."));
+    const QCommandLineOption pluginDir(QStringLiteral("plugin-dir"),
+                                       QStringLiteral("Load the tool plug-ins (*.so) of <dir>."),
+                                       QStringLiteral("dir"), QStringLiteral(VOMEX_PLUGIN_DIR));
+    parser.addOptions({screenshot, listTools, pluginDir});
     parser.process(app);
 
+    PluginLoader plugins;
+    if (parser.isSet(listTools)) {
+        plugins.loadFolder(parser.value(pluginDir));
+        for (const QString& name : plugins.names())
+            std::printf("%s\n", qPrintable(name));
+        plugins.unloadAll();
+        return 0;
+    }
+
+    // A tool's button is enabled or not as the tool is available when the button is made, and a tool is
+    // available only in a scene with objects: the sample comes first.
     Scene* scene = Scene::getInstance();
     scene->addObject(SampleObject::create(QStringLiteral("Sample")), true, true);
 
@@ -48,6 +73,10 @@ int main(int argc, char** argv)
     {
         MainWindow window;
         window.resize(1280, 860);
+        plugins.loadFolder(parser.value(pluginDir));
+        for (ToolInterface* tool : plugins.tools())
+            window.addTool(tool);
+
         if (parser.isSet(screenshot)) {
             window.show();
             QApplication::processEvents();
@@ -64,6 +93,11 @@ int main(int argc, char** argv)
             window.show();
             status = QApplication::exec();
         }
+
+        // The window gives the tools' panels back; the tools and their libraries go while the window and the
+        // scene they clean up in still exist; then the window goes, and the scene after main.
+        window.removeTools();
+        plugins.unloadAll();
     }
     return status;
 }
