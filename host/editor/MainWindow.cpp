@@ -102,7 +102,7 @@ void MainWindow::addTool(ToolInterface* tool)
     added.append(tool);
     if (!button)
         return;
-    tools->addWidget(button);
+    buttonActions.insert(tool, tools->addWidget(button));
     button->setCheckable(true);
     toolGroup->addButton(button);
     button->setEnabled(tool->isAvailable());
@@ -141,10 +141,9 @@ void MainWindow::removeTools()
     for (ToolInterface* tool : std::as_const(added)) {
         if (tool == navigation.get())
             continue;
-        if (QToolButton* button = tool->getToolButton()) {
+        if (QToolButton* button = tool->getToolButton())
             toolGroup->removeButton(button);
-            button->setEnabled(false);
-        }
+        delete buttonActions.take(tool);
     }
     added.removeIf([this](ToolInterface* tool) { return tool != navigation.get(); });
 }
@@ -154,6 +153,17 @@ void MainWindow::updateAvailability()
     for (ToolInterface* tool : std::as_const(added))
         if (QToolButton* button = tool->getToolButton())
             button->setEnabled(tool->isAvailable());
+    // A selected tool that is no longer available hands over to the navigation tool, once the scene change
+    // that made it so is over.
+    if (current && current != navigation.get() && !current->isAvailable()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (current && current != navigation.get() && !current->isAvailable())
+                    selectTool(navigation.get());
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void MainWindow::fitOnFirstObject()

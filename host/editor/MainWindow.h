@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QMainWindow>
 
 #include <memory>
@@ -47,8 +48,9 @@ public:
     // the view's events.
     void selectTool(ToolInterface* tool);
     ToolInterface* selectedTool() const { return current; }
-    // Deselects the selected tool (the navigation tool takes over) and forgets every added tool; their
-    // buttons stay on the tool bar, disabled.
+    // Deselects the selected tool (the navigation tool takes over), takes the added tools' buttons off the
+    // tool bar and deletes them, and forgets the tools. A plug-in's button may hold data of its library, so
+    // this comes before the library is unloaded.
     void removeTools();
 
     // The text of Help > About.
@@ -71,6 +73,8 @@ private:
     QMenu* file;
     std::unique_ptr<NavigationTool> navigation;
     QList<ToolInterface*> added;
+    // The tool bar's action of each added tool's button; deleting it deletes the button.
+    QMap<ToolInterface*, QAction*> buttonActions;
     ToolInterface* current = nullptr;
     bool fitted = false;
 };

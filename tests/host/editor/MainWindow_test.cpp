@@ -99,6 +99,9 @@ TEST_F(MainWindowTest, SwitchingToolsMovesEventsSettingsAndCursorAndTheDockNever
     window->removeTools();
     EXPECT_EQ(second.calls.last(), "deselect");
     EXPECT_EQ(window->selectedTool(), window->navigationTool());
+    // The buttons went with the tools, before their libraries could be unloaded.
+    EXPECT_TRUE(first.button.isNull());
+    EXPECT_TRUE(second.button.isNull());
     window.reset();
     // The panels outlive the window: they belong to their tools.
     EXPECT_NE(first.panel->metaObject(), nullptr);
@@ -115,6 +118,15 @@ TEST_F(MainWindowTest, AToolButtonIsEnabledWhileTheToolIsAvailable)
     tool.available = true;
     scene->addObject(new Object("o"), true, true);
     EXPECT_TRUE(tool.button->isEnabled());
+
+    // A selected tool that stops being available hands over to the navigation tool.
+    tool.button->click();
+    ASSERT_EQ(window->selectedTool(), &tool);
+    tool.available = false;
+    scene->removeObject(scene->getFirstObject(), true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->selectedTool(), window->navigationTool());
+    EXPECT_EQ(tool.calls.last(), "deselect");
     window->removeTools();
 }
 
