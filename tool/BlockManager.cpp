@@ -1,0 +1,127 @@
+#include "BlockManager.h"
+
+#include "BlockPrimitive.h"
+#include "ManagerSupport.h"
+#include "PrimitiveManagerException.h"
+
+#include <cmath>
+#include <memory>
+
+using namespace ManagerSupport;
+
+namespace {
+
+// The cube's corners as signs of the half edge added to the centre, and its edges between them.
+constexpr float cornerSigns[8][3] = {{-1, -1, +1}, {+1, -1, +1}, {+1, -1, -1}, {-1, -1, -1},
+                                     {-1, +1, +1}, {+1, +1, +1}, {+1, +1, -1}, {-1, +1, -1}};
+constexpr int cubeEdges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
+                                  {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+
+} // namespace
+
+VomexPrimitive* BlockManager::createPrimitive()
+{
+    return new BlockPrimitive(nextName(QStringLiteral("Block"), counter), Vector3D(0, 0, 0), 1, 1, 1,
+                              defaultTexture());
+}
+
+void BlockManager::mousePressEvent(QMouseEvent* event, VomexConfigurationWidget* settings)
+{
+    if (!isPlainLeftPress(event) || !pickingRenderer())
+        return;
+    // A drag whose release went to another manager may have left its cube on the view.
+    erasePreview();
+    deleteUntaken();
+    busy = true;
+    panel = settings;
+    const QPoint pixel = pixelOf(event);
+    pressX = currentX = pixel.x();
+    pressY = currentY = pixel.y();
+    halfSize = 0.0f;
+
+    Object* active = nullptr;
+    const SurfelInterface* surfel = pickOnActiveObject(pixel, active);
+    if (!surfel) {
+        busy = false;
+        return;
+    }
+    anchor = surfel->getPosition();
+    pressObject = active;
+    pressObjectId = active->getId();
+}
+
+void BlockManager::mouseMoveEvent(QMouseEvent* event)
+{
+    // The cube is drawn in the frame of the press's object, which must still be the active one.
+    if (!busy || event->button() != Qt::NoButton || !isStillActive(pressObject, pressObjectId))
+        return;
+    const FrameBuffer* frame = frameBuffer();
+    if (!frame)
+        return;
+    erasePreview();
+    const QPoint pixel = pixelOf(event);
+    currentX = pixel.x();
+    currentY = pixel.y();
+    halfSize = currentHalfSize(*frame);
+    if (!std::isfinite(halfSize))
+        return;
+    previewImage = drawPreview();
+    previewDrawn = previewImage.has_value();
+}
+
+void BlockManager::mouseReleaseEvent(QMouseEvent*)
+{
+    if (!busy)
+        return;
+    busy = false;
+    if (!isStillActive(pressObject, pressObjectId))
+        return;
+    if (currentX == pressX && currentY == pressY)
+        throw PrimitiveManagerException(QStringLiteral("Too Small Size"));
+    const FrameBuffer* frame = frameBuffer();
+    if (!frame)
+        return;
+    halfSize = currentHalfSize(*frame);
+    // A frame drawn since the press may show nothing under the press pixel any more.
+    if (!std::isfinite(halfSize))
+        return;
+
+    const QString name = nextName(QStringLiteral("Block"), counter);
+    anchor -= Vector3D(halfSize, halfSize, halfSize);
+    const float edge = 2.0f * halfSize;
+    primitive = std::make_unique<BlockPrimitive>(name, anchor, edge, edge, edge, textureFor(panel));
+    object = addGeneratedObject(QStringLiteral("VomexBlock"), pressObject->getPosition());
+    generatePrimitiveSurfels(primitive.get(), object, anchor);
+    previewDrawn = false;
+}
+
+void BlockManager::erasePreview()
+{
+    if (previewDrawn && viewStillShows(previewImage))
+        drawPreview();
+    previewDrawn = false;
+    previewImage.reset();
+}
+
+float BlockManager::currentHalfSize(const FrameBuffer& frame) const
+{
+    return unprojectedDistance(QPoint(pressX, pressY), QPoint(currentX, currentY),
+                               frame.getDepth(pressX, pressY));
+}
+
+std::optional<qint64> BlockManager::drawPreview()
+{
+    const Transformer* transformer = Transformer::getSceneTransformer();
+    for (int i = 0; i < 8; ++i) {
+        corners[i] = anchor + Vector3D(cornerSigns[i][0], cornerSigns[i][1], cornerSigns[i][2]) * halfSize;
+        cornerPixels[i] = transformer->objectToViewPort(corners[i]);
+    }
+    return paintOnView(QPainter::RasterOp_SourceXorDestination, [this](QPainter& painter) {
+        for (const auto& [from, to] : cubeEdges) {
+            const std::optional<QPoint> a = truncatedPixel(cornerPixels[from]);
+            const std::optional<QPoint> b = truncatedPixel(cornerPixels[to]);
+            if (a && b)
+                painter.drawLine(*a, *b);
+        }
+    });
+}

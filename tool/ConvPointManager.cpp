@@ -1,0 +1,99 @@
+#include "ConvPointManager.h"
+
+#include "ConvConfigurationWidget.h"
+#include "ConvPointPrimitive.h"
+#include "ManagerSupport.h"
+#include "PrimitiveManagerException.h"
+
+using namespace ManagerSupport;
+
+namespace {
+
+constexpr double defaultSFactor = 1.0;
+constexpr double defaultThreshold = 0.00001;
+
+} // namespace
+
+void ConvPointManager::discardResults()
+{
+    deleteUntaken();
+    points.reset();
+}
+
+VomexPrimitive* ConvPointManager::createPrimitive()
+{
+    return new ConvPointPrimitive(nextName(QStringLiteral("ConvPoint"), counter), defaultSFactor,
+                                  new QVector<Vector3D>(3, Vector3D(0, 0, 0)), defaultTexture(),
+                                  defaultThreshold);
+}
+
+void ConvPointManager::mousePressEvent(QMouseEvent* event, VomexConfigurationWidget* settings)
+{
+    if (!isPlainLeftPress(event) || !pickingRenderer())
+        return;
+    discardResults();
+    busy = true;
+    panel = settings;
+    points = std::make_unique<QVector<Vector3D>>();
+
+    Object* active = nullptr;
+    const SurfelInterface* surfel = pickOnActiveObject(pixelOf(event), active);
+    if (!surfel) {
+        busy = false;
+        points.reset();
+        return;
+    }
+    points->append(surfel->getPosition());
+    pressObject = active;
+    pressObjectId = active->getId();
+}
+
+void ConvPointManager::mouseMoveEvent(QMouseEvent* event)
+{
+    // Points are taken only from the object of the press, in its frame.
+    if (!busy || !isStillActive(pressObject, pressObjectId))
+        return;
+    const FrameBuffer* frame = frameBuffer();
+    const QPoint pixel = pixelOf(event);
+    const SurfelInterface* surfel = frame ? surfelOn(*frame, pixel, pressObject) : nullptr;
+    if (!surfel)
+        return;
+    paintOnView(QPainter::RasterOp_SourceXorDestination,
+                [&](QPainter& painter) { painter.drawPoint(pixel); });
+    const Vector3D position = surfel->getPosition();
+    if (double(points->last().distance(position)) > 10.0 / sFactor())
+        points->append(position);
+}
+
+void ConvPointManager::mouseReleaseEvent(QMouseEvent*)
+{
+    if (!busy)
+        return;
+    busy = false;
+    if (!isStillActive(pressObject, pressObjectId)) {
+        points.reset();
+        return;
+    }
+    if (points->size() < 2) {
+        points.reset();
+        throw PrimitiveManagerException(QStringLiteral("Too small Convolution"));
+    }
+    const QString name = nextName(QStringLiteral("ConvPoint"), counter);
+    VomexTexture* texture = textureFor(panel);
+    const double s = sFactor();
+    const double t = threshold();
+    const Vector3D first = points->first();
+    primitive = std::make_unique<ConvPointPrimitive>(name, s, points.release(), texture, t);
+    object = addGeneratedObject(QStringLiteral("VomexConvPoint"), pressObject->getPosition());
+    generatePrimitiveSurfels(primitive.get(), object, first);
+}
+
+double ConvPointManager::sFactor() const
+{
+    return panel ? panel->convConfigurationWidget()->sValue() : defaultSFactor;
+}
+
+double ConvPointManager::threshold() const
+{
+    return panel ? panel->convConfigurationWidget()->thresholdValue() : defaultThreshold;
+}

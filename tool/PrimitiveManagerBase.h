@@ -1,0 +1,81 @@
+#pragma once
+
+#include "Object.h"
+#include "PrimitiveManager.h"
+#include "Scene.h"
+#include "VomexPrimitive.h"
+
+#include <QKeyEvent>
+
+#include <memory>
+#include <utility>
+
+// What the four primitive managers share: the one instance of each, the primitive and object a gesture made,
+// kept until taken, the counter of primitive names and the gesture's state. Manager is the concrete manager,
+// which keeps its constructor and destructor private and befriends this base to be made and deleted here.
+template <typename Manager> class PrimitiveManagerBase : public PrimitiveManager
+{
+public:
+    // Created on first use.
+    static Manager* getInstance()
+    {
+        Manager*& manager = instance();
+        if (!manager)
+            manager = new Manager;
+        return manager;
+    }
+    // Deletes the instance with the primitive and object nobody took; the next getInstance makes a fresh one
+    // whose names count from 0 again.
+    static void destroyInstance()
+    {
+        Manager*& manager = instance();
+        delete manager;
+        manager = nullptr;
+    }
+
+    VomexPrimitive* takePrimitive() final { return primitive.release(); }
+    Object* takeObject() final { return std::exchange(object, nullptr); }
+    // Keys are left to the editor.
+    void keyPressEvent(QKeyEvent* event) final { event->ignore(); }
+    void keyReleaseEvent(QKeyEvent* event) final { event->ignore(); }
+
+protected:
+    PrimitiveManagerBase() = default;
+    ~PrimitiveManagerBase() override { deleteUntaken(); }
+
+    // Deletes the primitive and object of the last gesture if nobody took them. The object is taken out of
+    // the scene first if it is there, with the scene's auto-delete off so that the scene does not delete it
+    // too.
+    void deleteUntaken()
+    {
+        primitive.reset();
+        if (!object)
+            return;
+        Scene* scene = Scene::getInstance();
+        if (scene->containsObject(object)) {
+            const bool autoDelete = scene->isAutoDelete();
+            scene->setAutoDelete(false);
+            scene->removeObject(object, false);
+            scene->setAutoDelete(autoDelete);
+        }
+        delete std::exchange(object, nullptr);
+    }
+
+    // A gesture is in progress.
+    bool busy = false;
+    // Made by the last successful release, owned until taken.
+    std::unique_ptr<VomexPrimitive> primitive;
+    // Generated for it and put in the scene, owned until taken.
+    Object* object = nullptr;
+    // The sequence number of the next primitive name.
+    int counter = 0;
+    // Given with the press; not owned.
+    VomexConfigurationWidget* panel = nullptr;
+
+private:
+    static Manager*& instance()
+    {
+        static Manager* manager = nullptr;
+        return manager;
+    }
+};

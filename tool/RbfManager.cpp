@@ -1,0 +1,105 @@
+#include "RbfManager.h"
+
+#include "ManagerSupport.h"
+#include "PrimitiveManagerException.h"
+#include "RbfPrimitive.h"
+
+using namespace ManagerSupport;
+
+namespace {
+
+constexpr qsizetype minimumPoints = 3;
+constexpr qsizetype maximumPoints = 200;
+
+// The ring of a point's marker, about its pixel.
+constexpr QPoint markerRing[8] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}, {0, 1}, {0, -1}, {1, 0}, {-1, 0}};
+
+} // namespace
+
+void RbfManager::discardResults()
+{
+    deleteUntaken();
+    points.reset();
+    rbfPickObject = nullptr;
+    rbfPickObjectId = 0;
+}
+
+VomexPrimitive* RbfManager::createPrimitive()
+{
+    return new RbfPrimitive(nextName(QStringLiteral("Rbf"), counter),
+                            new QVector<Vector3D>(3, Vector3D(0, 0, 0)), defaultTexture());
+}
+
+void RbfManager::mousePressEvent(QMouseEvent* event, VomexConfigurationWidget* settings)
+{
+    Object* active = Scene::getInstance()->getActiveObject();
+    if ((event->button() != Qt::LeftButton && event->button() != Qt::RightButton) || !pickingRenderer())
+        return;
+    if (!busy || !isSameObject(active, rbfPickObject, rbfPickObjectId)) {
+        discardResults();
+        points = std::make_unique<QVector<Vector3D>>();
+        busy = true;
+        panel = settings;
+    }
+    rbfPickObject = active;
+    rbfPickObjectId = active ? active->getId() : 0;
+
+    const FrameBuffer* frame = renderedFrameBuffer();
+    const QPoint pixel = pixelOf(event);
+    if (!frame || !active || frame->getObjectAt(pixel.x(), pixel.y()) != active) {
+        busy = false;
+        clearView();
+        throw PrimitiveManagerException(QStringLiteral("Point not valid"));
+    }
+    const SurfelInterface* surfel = frame->getSurfelAt(pixel.x(), pixel.y());
+    if (!surfel)
+        throw PrimitiveManagerException(QStringLiteral("Point not valid"));
+    points->append(surfel->getPosition());
+    drawMarkers();
+}
+
+void RbfManager::mouseMoveEvent(QMouseEvent*) {}
+
+void RbfManager::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!busy || !isPlainRightRelease(event))
+        return;
+    busy = false;
+    if (!isStillActive(rbfPickObject, rbfPickObjectId))
+        return;
+    if (points->size() < minimumPoints || points->size() > maximumPoints) {
+        clearView();
+        throw PrimitiveManagerException(QStringLiteral("Incorrect number of points for RBF"));
+    }
+    VomexTexture* texture = textureFor(panel);
+    const QString name = nextName(QStringLiteral("Rbf"), counter);
+    const Vector3D first = points->first();
+    auto fitted = std::make_unique<RbfPrimitive>(name, points.release(), texture);
+    if (const QString problem = fitted->problem(); !problem.isNull()) {
+        clearView();
+        throw PrimitiveManagerException(problem);
+    }
+    primitive = std::move(fitted);
+    object = addGeneratedObject(QStringLiteral("VomexRbf"), rbfPickObject->getPosition());
+    generatePrimitiveSurfels(primitive.get(), object, first);
+}
+
+void RbfManager::drawMarkers() const
+{
+    const Transformer* transformer = Transformer::getSceneTransformer();
+    paintOnView(QPainter::CompositionMode_SourceOver, [&](QPainter& painter) {
+        const QPen white = painter.pen();
+        QPen red = white;
+        red.setColor(Qt::red);
+        for (const Vector3D& point : *points) {
+            const std::optional<QPoint> pixel = truncatedPixel(transformer->objectToViewPort(point));
+            if (!pixel)
+                continue;
+            painter.setPen(white);
+            painter.drawPoint(*pixel);
+            painter.setPen(red);
+            for (const QPoint& offset : markerRing)
+                painter.drawPoint(*pixel + offset);
+        }
+    });
+}
