@@ -8,6 +8,14 @@
 
 void FrameBuffer::begin(const Camera& camera, QRgb background)
 {
+    beginWithoutClearing(camera);
+    std::fill(inverseDepth.begin(), inverseDepth.end(), 0.0f);
+    std::fill(surfelIds.begin(), surfelIds.end(), noSurfel);
+    colors.fill(background);
+}
+
+void FrameBuffer::beginWithoutClearing(const Camera& camera)
+{
     frameCamera = camera;
     const int w = camera.width();
     const int h = camera.height();
@@ -17,9 +25,10 @@ void FrameBuffer::begin(const Camera& camera, QRgb background)
         colors = QImage(w, h, QImage::Format_RGB32);
     }
     const std::size_t n = std::size_t(w) * std::size_t(h);
-    inverseDepth.assign(n, 0.0f);
-    surfelIds.assign(n, noSurfel);
-    colors.fill(background);
+    inverseDepth.resize(n);
+    surfelIds.resize(n);
+    // A view that kept the last frame shares its pixels; drawing must not change them under it.
+    colors.detach();
     drawn.clear();
 }
 

@@ -46,6 +46,10 @@ public:
     };
     // Sizes the frame for camera's viewport and clears it: background colour, farDepth, noSurfel.
     void begin(const Camera& camera, QRgb background);
+    // Sizes the frame like begin but leaves its pixels as they were (undefined after a resize): for a
+    // renderer that writes every pixel itself, row by row on several threads. The colour image is detached
+    // here, so that colorImage().bits() taken afterwards on this thread stays valid while the frame is drawn.
+    void beginWithoutClearing(const Camera& camera);
     void setDrawnObjects(std::vector<DrawnObject> objects) { drawn = std::move(objects); }
     // Row-major, width() * height() entries each; inverse depth (1 / depth, 0 for none) and surfel ids.
     float* inverseDepths() { return inverseDepth.data(); }

@@ -3,96 +3,915 @@
 #include "Camera.h"
 #include "FrameBuffer.h"
 #include "Object.h"
+#include "ParallelFor.h"
 #include "SurfelCollection.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+// A frame is drawn in two passes. The set-up pass works out each surfel's splat (which pixels it covers, its
+// depth and lit colour) in blocks of surfels on all threads; each thread appends the splats to lists of its
+// own, one per band of rows, and notes where each block's run starts. The drawing pass gives each band to one
+// thread, which clears the band's rows and draws its splats block after block, each block's in surfel order:
+// no two threads write the same pixel, the rows stay in the core's cache while they are drawn, and every
+// pixel sees its splats in the order of the objects and their surfels, whichever thread set up which block
+// and however high the bands are. Ties in depth therefore always go to the same, the first, surfel.
+//
+// Most splats cover a few pixels of a window of four by four. The set-up finds those pixels once, four
+// surfels at a time, and the drawing pass only masks them into four rows of four pixels without a branch.
+// Larger splats, and surfels whose numbers do not fit the single-precision path, are set up in double
+// precision and tested against the ellipse's equation as they are drawn.
+
+namespace {
+
+// Four surfels, or four neighbouring pixels of a row, worked on at once: GCC's vector types compile to the
+// target's SIMD registers, or to plain code where it has none.
+using Floats = float __attribute__((vector_size(16)));
+using Ints = std::int32_t __attribute__((vector_size(16)));
+using Unsigned = std::uint32_t __attribute__((vector_size(16)));
+
+constexpr int laneCount = 4;
+constexpr Ints laneOffsets = {0, 1, 2, 3};
+
+// Surfels are set up in blocks of this many (fewer at the end of an object): enough to hand out to the
+// threads one by one, few enough that a block's surfels stay in the core's cache between its two steps.
+constexpr unsigned blockSize = 2048;
+
+// A disc wider than this many times its depth covers the whole view whatever its exact size; bounding the
+// radius there keeps the ellipse's terms finite.
+constexpr double maxRadiusPerDepth = 1e4;
+
+// A splat in the sorted lists, one record for a small splat and three for a large one. A small splat covers
+// pixels of the window of four by four pixels from (x, y), which lies inside the view: bit 4 r + c of mask
+// stands for pixel (x + c, y + r). A large splat has mask 0 and its ellipse in the two records that follow.
+struct Splat
+{
+    std::int32_t x, y;
+    std::uint32_t mask;
+    float inverseDepth;
+    std::uint32_t id;
+    QRgb color;
+};
+
+// The two records after a large splat: it covers the pixels of [x, x1] x [y, y1] (inside the view) whose
+// centres lie at (dx, dy) from (px, py) with a dx² + b dx dy + c dy² <= 1.
+struct Ellipse
+{
+    std::int32_t x1, y1;
+    float px, py, a, b, c;
+    std::uint32_t unused[5];
+};
+static_assert(sizeof(Ellipse) == 2 * sizeof(Splat));
+constexpr int largeRecords = 3;
+
+// The ellipse of the large splat at records[0].
+Ellipse ellipseOf(const Splat* records)
+{
+    Ellipse e;
+    std::memcpy(&e, records + 1, sizeof e);
+    return e;
+}
+
+// The camera as the set-up uses it, in double precision for the large splats.
+struct Projection
+{
+    double right[3], up[3], forward[3];
+    double focal, centerX, centerY, nearDepth;
+    int width, height;
+};
+
+// The same in single precision, each term in all four lanes.
+struct LaneProjection
+{
+    Floats right[3], up[3], forward[3];
+    Floats focal, centerX, centerY, nearDepth, width, height;
+    // Where the last window of four by four pixels of a row or column starts, and whether one fits at all.
+    Ints lastWindowX, lastWindowY;
+    bool windows;
+};
+
+// An object as the set-up uses it: its position relative to the eye and its first surfel id.
+struct DrawnSurfels
+{
+    const SurfelCollection* surfels;
+    double offset[3];
+    Floats laneOffset[3];
+    std::uint32_t firstId;
+};
+
+struct Block
+{
+    std::uint32_t object; // index into the frame's DrawnSurfels
+    std::uint32_t first, end;
+};
+
+// The pixels of one band while it is drawn, rows [top, bottom) of the frame: each row holds its inverse
+// depths (as bits), then its ids, then its colours, each part pitch entries long. The frame's own arrays may
+// lie a multiple of 4096 bytes apart, rows and arrays alike (in a view 1024 pixels wide they do), so that the
+// twelve rows of pixels a window touches would compete for one set of the processor's cache; padded rows
+// spread them over the sets.
+struct Band
+{
+    std::uint32_t* pixels;
+    std::size_t pitch;
+    int top, bottom, width;
+
+    std::size_t rowStride() const { return 3 * pitch; }
+    std::uint32_t* depths(int y) const { return pixels + std::size_t(y - top) * rowStride(); }
+    std::uint32_t* ids(int y) const { return depths(y) + pitch; }
+    std::uint32_t* colors(int y) const { return depths(y) + 2 * pitch; }
+};
+
+Floats spread(float v)
+{
+    return Floats{} + v;
+}
+
+Ints spread(std::int32_t v)
+{
+    return Ints{} + v;
+}
+
+// Lane i of v in all four lanes.
+template <int i, typename Vector> Vector spread(Vector v)
+{
+    return Vector{v[i], v[i], v[i], v[i]};
+}
+
+Ints select(Ints mask, Ints yes, Ints no)
+{
+    return (mask & yes) | (~mask & no);
+}
+
+Floats select(Ints mask, Floats yes, Floats no)
+{
+    return std::bit_cast<Floats>(select(mask, std::bit_cast<Ints>(yes), std::bit_cast<Ints>(no)));
+}
+
+Floats min(Floats a, Floats b)
+{
+    return a < b ? a : b;
+}
+
+Floats max(Floats a, Floats b)
+{
+    return a > b ? a : b;
+}
+
+Floats clamp(Floats v, float low, Floats high)
+{
+    // NaN goes to low.
+    return min(max(v, spread(low)), high);
+}
+
+Floats abs(Floats v)
+{
+    return std::bit_cast<Floats>(std::bit_cast<Ints>(v) & 0x7FFFFFFF);
+}
+
+Floats sqrt(Floats v)
+{
+#if defined(__SSE__)
+    return _mm_sqrt_ps(v);
+#else
+    return Floats{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
+}
+
+// The floor of v, for values well inside the range of int.
+Ints floorToInt(Floats v)
+{
+    const Ints truncated = __builtin_convertvector(v, Ints);
+    return truncated + (__builtin_convertvector(truncated, Floats) > v);
+}
+
+// Bit l set for each lane l of mask that is set.
+unsigned laneBits(Ints mask)
+{
+#if defined(__SSE__)
+    return unsigned(_mm_movemask_ps(std::bit_cast<Floats>(mask)));
+#else
+    return (mask[0] & 1u) | (mask[1] & 2u) | (mask[2] & 4u) | (mask[3] & 8u);
+#endif
+}
+
+// For each set of lanes (as laneBits gives it), their numbers in order, then the others.
+constexpr Unsigned packedLanes[16] = {
+    {0, 1, 2, 3}, {0, 1, 2, 3}, {1, 0, 2, 3}, {0, 1, 2, 3}, {2, 0, 1, 3}, {0, 2, 1, 3},
+    {1, 2, 0, 3}, {0, 1, 2, 3}, {3, 0, 1, 2}, {0, 3, 1, 2}, {1, 3, 0, 2}, {0, 1, 3, 2},
+    {2, 3, 0, 1}, {0, 2, 3, 1}, {1, 2, 3, 0}, {0, 1, 2, 3},
+};
+
+// How many lanes each set of lanes has (a processor without a population count instruction would call a
+// function for std::popcount).
+constexpr std::uint8_t laneCounts[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+
+template <typename Vector, typename T> Vector load(const T* p)
+{
+    Vector v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename Vector, typename T> void store(T* p, Vector v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+Floats dot(const Floats a[3], const Floats b[3])
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+double dot(const double a[3], const double b[3])
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+inline QRgb shaded(QRgb color, float shade)
+{
+    return qRgb(int(qRed(color) * shade), int(qGreen(color) * shade), int(qBlue(color) * shade));
+}
+
+// The large splat of surfel, whose object lies at offset from the eye, in double precision: writes its
+// three records to out and returns true, or returns false when the surfel is not drawn.
+bool setUpLargeSplat(const SurfelInterface& surfel, const double offset[3], const Projection& view,
+                     std::uint32_t id, Splat* out)
+{
+    const Vector3D p = surfel.getPosition();
+    const Vector3D normal = surfel.getNormal();
+    const double v[3] = {p[0] + offset[0], p[1] + offset[1], p[2] + offset[2]};
+    double n[3] = {normal[0], normal[1], normal[2]};
+    const double radius = std::fabs(double(surfel.getRadius()));
+    // A sum is finite only when every term is (no term of a float's size overflows a double).
+    if (!std::isfinite(v[0] + v[1] + v[2]) || !std::isfinite(n[0] + n[1] + n[2]) || !std::isfinite(radius))
+        return false;
+    const double cz = dot(v, view.forward);
+    if (!(cz > view.nearDepth))
+        return false;
+    const double length2 = dot(n, n);
+    if (length2 > 0.0) {
+        const double scale = 1.0 / std::sqrt(length2);
+        for (double& x : n)
+            x *= scale;
+    } else {
+        // A surfel without a normal faces the eye.
+        for (int i = 0; i < 3; ++i)
+            n[i] = -view.forward[i];
+    }
+    const double facing = -dot(n, v);
+    if (!(facing > 0.0))
+        return false;
+
+    const double cx = dot(v, view.right), cy = dot(v, view.up);
+    const double nx = dot(n, view.right), ny = dot(n, view.up), nz = dot(n, view.forward);
+    const double r = std::min(radius, maxRadiusPerDepth * cz);
+    const double s = view.focal / cz, ex = cx / cz, ey = cy / cz;
+    // The rows of the projection's Jacobian J at the centre are s (1, 0, -ex) and s (0, -1, ey) in the eye
+    // frame. Crossed with the normal they give the disc's covariance r² (J Jᵀ - (Jn)(Jn)ᵀ) as sums of squares
+    // and its determinant in closed form, so neither loses its digits for a disc seen edge-on.
+    const double u1[3] = {ex * ny, -ex * nx - nz, ny};
+    const double u2[3] = {-nz - ey * ny, ey * nx, nx};
+    const double rs2 = r * r * s * s;
+    const double mxx = rs2 * dot(u1, u1), myy = rs2 * dot(u2, u2), mxy = rs2 * dot(u1, u2);
+    const double projectedArea = rs2 * facing / cz;
+    // Widened by a quarter pixel² so that no splat falls between pixel centres.
+    const double sxx = mxx + 0.25, syy = myy + 0.25;
+    const double det = projectedArea * projectedArea + 0.25 * (mxx + myy) + 0.0625;
+
+    const double px = view.centerX + view.focal * ex, py = view.centerY - view.focal * ey;
+    const double hx = std::sqrt(sxx), hy = std::sqrt(syy);
+    const double left = px - hx, right = px + hx, top = py - hy, bottom = py + hy;
+    if (!(right >= 0.0 && left < view.width && bottom >= 0.0 && top < view.height))
+        return false;
+    Ellipse e{};
+    e.px = float(px);
+    e.py = float(py);
+    e.a = float(syy / det);
+    e.b = float(-2.0 * mxy / det);
+    e.c = float(sxx / det);
+    const float inverseDepth = float(1.0 / cz);
+    if (!std::isfinite(e.px + e.py + e.a + e.b + e.c + inverseDepth) || !(inverseDepth > 0.0f))
+        return false;
+    e.x1 = right < view.width ? int(std::floor(right)) : view.width - 1;
+    e.y1 = bottom < view.height ? int(std::floor(bottom)) : view.height - 1;
+    const float shade = float(0.25 + 0.75 * facing / std::sqrt(dot(v, v)));
+    out[0] = {
+        left > 0.0 ? int(std::floor(left)) : 0, top > 0.0 ? int(std::floor(top)) : 0, 0u, inverseDepth, id,
+        shaded(surfel.getDiffuseColor(), shade)};
+    std::memcpy(out + 1, &e, sizeof e);
+    return true;
+}
+
+// Four surfels' position (x, y, z), normal, radius and colour, one surfel a lane.
+struct SurfelLanes
+{
+    Floats position[3], normal[3];
+    Floats radius;
+    Ints color;
+};
+
+// The vectors are built from their lanes in registers: lanes stored one by one and read back as a vector
+// would make the processor wait for the stores.
+[[gnu::always_inline]] inline SurfelLanes gather(const SurfelCollection& surfels,
+                                                 const std::uint32_t index[laneCount], bool geometryOnly)
+{
+    const SurfelInterface& s0 = *surfels.getSurfel(index[0]);
+    const SurfelInterface& s1 = *surfels.getSurfel(index[1]);
+    const SurfelInterface& s2 = *surfels.getSurfel(index[2]);
+    const SurfelInterface& s3 = *surfels.getSurfel(index[3]);
+    const Vector3D p0 = s0.getPosition(), p1 = s1.getPosition(), p2 = s2.getPosition(), p3 = s3.getPosition();
+    const Vector3D n0 = s0.getNormal(), n1 = s1.getNormal(), n2 = s2.getNormal(), n3 = s3.getNormal();
+    SurfelLanes lanes;
+    lanes.position[0] = Floats{p0.x(), p1.x(), p2.x(), p3.x()};
+    lanes.position[1] = Floats{p0.y(), p1.y(), p2.y(), p3.y()};
+    lanes.position[2] = Floats{p0.z(), p1.z(), p2.z(), p3.z()};
+    lanes.normal[0] = Floats{n0.x(), n1.x(), n2.x(), n3.x()};
+    lanes.normal[1] = Floats{n0.y(), n1.y(), n2.y(), n3.y()};
+    lanes.normal[2] = Floats{n0.z(), n1.z(), n2.z(), n3.z()};
+    if (!geometryOnly) {
+        lanes.radius = Floats{s0.getRadius(), s1.getRadius(), s2.getRadius(), s3.getRadius()};
+        lanes.color = Ints{std::int32_t(s0.getDiffuseColor()), std::int32_t(s1.getDiffuseColor()),
+                           std::int32_t(s2.getDiffuseColor()), std::int32_t(s3.getDiffuseColor())};
+    }
+    return lanes;
+}
+
+// Which of four surfels (at offset from the eye) lie in front of the near plane and face the eye; a surfel
+// without a normal faces it. Sets no lane for a surfel with a NaN.
+[[gnu::always_inline]] inline Ints facingLanes(const SurfelCollection& surfels, std::uint32_t first,
+                                               const Floats offset[3], const LaneProjection& view)
+{
+    const std::uint32_t index[laneCount] = {first, first + 1, first + 2, first + 3};
+    const SurfelLanes s = gather(surfels, index, true);
+    Floats v[3];
+    for (int i = 0; i < 3; ++i)
+        v[i] = s.position[i] + offset[i];
+    const Ints noNormal = (s.normal[0] == 0.0f) & (s.normal[1] == 0.0f) & (s.normal[2] == 0.0f);
+    return (dot(v, view.forward) > view.nearDepth) & ((dot(s.normal, v) < 0.0f) | noNormal);
+}
+
+// Records appended in order. The next record may be written before it is known whether it stays: room()
+// always leaves space for it.
+class SplatList
+{
+public:
+    void clear() { count = 0; }
+    std::size_t size() const { return count; }
+    const Splat* data() const { return records.get(); }
+    // The place of the next record, with space for n records from there.
+    Splat* room(std::size_t n)
+    {
+        if (count + n > capacity) [[unlikely]]
+            grow(count + n);
+        return records.get() + count;
+    }
+    void advance(std::size_t n) { count += n; }
+
+private:
+    [[gnu::noinline]] void grow(std::size_t n)
+    {
+        capacity = std::max({n, 2 * capacity, std::size_t(256)});
+        auto larger = std::make_unique_for_overwrite<Splat[]>(capacity);
+        std::copy_n(records.get(), count, larger.get());
+        records = std::move(larger);
+    }
+
+    std::unique_ptr<Splat[]> records;
+    std::size_t count = 0;
+    std::size_t capacity = 0;
+};
+
+// Where the set-up of one thread puts its splats: one list per band of rows.
+struct BandLists
+{
+    SplatList* lists;
+    int shift; // log2 of the rows per band
+
+    // Appends a large splat's records to the lists of all bands it reaches.
+    void appendLarge(const Splat* records) const
+    {
+        const int first = records[0].y >> shift, last = ellipseOf(records).y1 >> shift;
+        for (int band = first; band <= last; ++band) {
+            std::copy_n(records, largeRecords, lists[band].room(largeRecords));
+            lists[band].advance(largeRecords);
+        }
+    }
+    // Appends small splat to the lists of bands first and last (the same or the next band), if keep; written
+    // either way.
+    [[gnu::always_inline]] void appendSmall(const Splat& splat, int first, int last, bool keep) const
+    {
+        *lists[first].room(1) = splat;
+        lists[first].advance(keep);
+        *lists[last].room(1) = splat;
+        lists[last].advance(keep && last != first);
+    }
+};
+
+// Sets up four facing surfels of object (index[l] for the lanes set in lanes) in single precision and appends
+// the small splats among them to bands; the surfels that need the double-precision set-up go there, in
+// surfel order with the others.
+[[gnu::noinline]] void setUpFacingSurfels(const DrawnSurfels& object, const std::uint32_t index[laneCount],
+                                          Ints lanes, const Projection& view, const LaneProjection& laneView,
+                                          const BandLists& bands)
+{
+    const SurfelLanes s = gather(*object.surfels, index, false);
+    Floats v[3];
+    for (int i = 0; i < 3; ++i)
+        v[i] = s.position[i] + object.laneOffset[i];
+    const Floats cx = dot(v, laneView.right), cy = dot(v, laneView.up), cz = dot(v, laneView.forward);
+    const Floats length2 = dot(s.normal, s.normal);
+    // Normals far from unit length could overflow or lose their digits here.
+    const Ints noNormal = length2 == 0.0f;
+    const Ints plainNormal = (length2 > 1e-20f) & (length2 < 1e20f);
+    const Floats scale = 1.0f / sqrt(select(plainNormal, length2, spread(1.0f)));
+    Floats n[3];
+    for (int i = 0; i < 3; ++i)
+        n[i] = select(noNormal, -laneView.forward[i], s.normal[i] * scale);
+    const Floats nx = dot(n, laneView.right), ny = dot(n, laneView.up), nz = dot(n, laneView.forward);
+    const Floats facing = -(nx * cx + ny * cy + nz * cz);
+
+    // The same ellipse as in setUpLargeSplat.
+    const Floats iz = 1.0f / cz;
+    const Floats ex = cx * iz, ey = cy * iz;
+    const Floats radius = abs(s.radius) * (laneView.focal * iz);
+    const Floats rs2 = radius * radius;
+    const Floats u1[3] = {ex * ny, -ex * nx - nz, ny};
+    const Floats u2[3] = {-nz - ey * ny, ey * nx, nx};
+    const Floats mxx = rs2 * dot(u1, u1), myy = rs2 * dot(u2, u2), mxy = rs2 * dot(u1, u2);
+    const Floats projectedArea = rs2 * facing * iz;
+    const Floats sxx = mxx + 0.25f, syy = myy + 0.25f;
+    const Floats det = projectedArea * projectedArea + 0.25f * (mxx + myy) + 0.0625f;
+    const Floats inverseDet = 1.0f / det;
+    const Floats a = syy * inverseDet, b = -2.0f * mxy * inverseDet, c = sxx * inverseDet;
+    const Floats px = laneView.centerX + laneView.focal * ex, py = laneView.centerY - laneView.focal * ey;
+    const Floats hx = sqrt(sxx), hy = sqrt(syy);
+
+    const Floats left = px - hx, right = px + hx, top = py - hy, bottom = py + hy;
+    const Ints offScreen =
+        (right < 0.0f) | (left >= laneView.width) | (bottom < 0.0f) | (top >= laneView.height);
+    // Clamped into the view (or a pixel beyond) before conversion.
+    const Ints x0 = floorToInt(clamp(left, 0.0f, laneView.width)),
+               x1 = floorToInt(clamp(right, -1.0f, laneView.width - 1.0f));
+    const Ints y0 = floorToInt(clamp(top, 0.0f, laneView.height)),
+               y1 = floorToInt(clamp(bottom, -1.0f, laneView.height - 1.0f));
+    const Ints inWindow = (x1 - x0 < laneCount) & (y1 - y0 < laneCount) & (hx < 4.0f) & (hy < 4.0f);
+    const Ints validNormal = plainNormal | noNormal;
+    const Ints inFront = (cz > laneView.nearDepth) & (iz > 0.0f);
+    const Ints small = lanes & validNormal & inFront & (facing > 0.0f) & ~offScreen & inWindow;
+    // Whatever is neither small nor clearly out of sight gets a second look in double precision; a NaN
+    // fails every test, so it gets one too.
+    const Ints hidden = validNormal & ((cz <= laneView.nearDepth) | (facing <= 0.0f) | offScreen);
+    const Ints slow = lanes & ~hidden & (laneView.windows ? ~small : spread(-1));
+    const auto setUpLarge = [&](int l) {
+        Splat records[largeRecords];
+        if (setUpLargeSplat(*object.surfels->getSurfel(index[l]), object.offset, view,
+                            object.firstId + index[l], records))
+            bands.appendLarge(records);
+    };
+    if (!laneView.windows) {
+        for (int l = 0; l < laneCount; ++l) {
+            if (slow[l])
+                setUpLarge(l);
+        }
+        return;
+    }
+
+    const Ints windowX = select(x0 < laneView.lastWindowX, x0, laneView.lastWindowX);
+    const Ints windowY = select(y0 < laneView.lastWindowY, y0, laneView.lastWindowY);
+    Floats dx[laneCount], adx[laneCount];
+    for (int column = 0; column < laneCount; ++column) {
+        dx[column] = (__builtin_convertvector(windowX + column, Floats) + 0.5f) - px;
+        adx[column] = a * dx[column];
+    }
+    Ints mask = {};
+#pragma GCC unroll 4
+    for (int row = 0; row < laneCount; ++row) {
+        const Floats dy = (__builtin_convertvector(windowY + row, Floats) + 0.5f) - py;
+        const Floats bdy = b * dy, cdy2 = (c * dy) * dy;
+#pragma GCC unroll 4
+        for (int column = 0; column < laneCount; ++column) {
+            const Floats q = (adx[column] + bdy) * dx[column] + cdy2;
+            mask |= (q <= 1.0f) & (1 << (laneCount * row + column));
+        }
+    }
+    // Lit by a light at the eye: each channel scaled by 0.25 + 0.75 cos, the fraction cut off.
+    const Floats shade = 0.25f + 0.75f * facing / sqrt(cx * cx + cy * cy + cz * cz);
+    const auto channel = [&](int shift) {
+        return __builtin_convertvector(__builtin_convertvector((s.color >> shift) & 0xFF, Floats) * shade,
+                                       Ints);
+    };
+    const Ints color = std::int32_t(0xFF000000u) | channel(16) << 16 | channel(8) << 8 | channel(0);
+    const Ints keep = small & (mask != 0);
+    // The bands of the splat's first and last rows; band 0 for splats not kept.
+    const Ints firstBand = select(keep, y0, Ints{}) >> bands.shift;
+    const Ints lastBand = select(keep, y1, Ints{}) >> bands.shift;
+    const auto appendSmall = [&](int l) __attribute__((always_inline))
+    {
+        bands.appendSmall({windowX[l], windowY[l], std::uint32_t(mask[l]), iz[l], object.firstId + index[l],
+                           QRgb(color[l])},
+                          firstBand[l], lastBand[l], keep[l] != 0);
+    };
+    if (laneBits(slow) == 0) {
+        for (int l = 0; l < laneCount; ++l)
+            appendSmall(l);
+        return;
+    }
+    for (int l = 0; l < laneCount; ++l) {
+        if (slow[l])
+            setUpLarge(l);
+        else
+            appendSmall(l);
+    }
+}
+
+// Works out the splats of surfels [first, end) of object into bands, in surfel order. facing is scratch for
+// blockSize + 4 indices.
+void setUpBlock(const DrawnSurfels& object, std::uint32_t first, std::uint32_t end, const Projection& view,
+                const LaneProjection& laneView, const BandLists& bands, std::uint32_t* facing)
+{
+    const SurfelCollection& surfels = *object.surfels;
+    // First the surfels that face the eye, four at a time; the last few one by one.
+    std::size_t facingCount = 0;
+    std::uint32_t s = first;
+    for (; s + laneCount <= end; s += laneCount) {
+        // All four indices are written, the facing ones packed first; only those move on.
+        const unsigned front = laneBits(facingLanes(surfels, s, object.laneOffset, laneView));
+        store(facing + facingCount, (Unsigned{} + s) + packedLanes[front]);
+        facingCount += std::size_t(laneCounts[front]);
+    }
+    for (; s < end; ++s)
+        facing[facingCount++] = s;
+
+    for (std::size_t i = 0; i < facingCount; i += laneCount) {
+        const std::size_t n = std::min<std::size_t>(laneCount, facingCount - i);
+        std::uint32_t index[laneCount];
+        for (std::size_t l = 0; l < laneCount; ++l)
+            index[l] = facing[i + std::min(l, n - 1)];
+        setUpFacingSurfels(object, index, laneOffsets < int(n), view, laneView, bands);
+    }
+}
+
+// Draws the small splat s into band, of at least four rows. Every pixel of the window is read before any is
+// written: on common processors a read just after a write to an address a multiple of 4096 bytes away waits
+// for the write, and the window's rows may lie that far apart.
+[[gnu::always_inline]] inline void drawSmallSplat(const Splat& s, const Band& band)
+{
+    static constexpr Ints pixelsOfRow[16] = {
+        {0, 0, 0, 0},   {-1, 0, 0, 0},   {0, -1, 0, 0},   {-1, -1, 0, 0},   {0, 0, -1, 0},  {-1, 0, -1, 0},
+        {0, -1, -1, 0}, {-1, -1, -1, 0}, {0, 0, 0, -1},   {-1, 0, 0, -1},   {0, -1, 0, -1}, {-1, -1, 0, -1},
+        {0, 0, -1, -1}, {-1, 0, -1, -1}, {0, -1, -1, -1}, {-1, -1, -1, -1},
+    };
+    // The window moves inside the band, its rows outside the band dropped.
+    const int y = std::clamp(s.y, band.top, band.bottom - laneCount);
+    const int firstRow = std::max(0, band.top - s.y), endRow = std::min(laneCount, band.bottom - s.y);
+    std::uint32_t mask =
+        s.mask & ((1u << (laneCount * endRow)) - 1u) & ~((1u << (laneCount * firstRow)) - 1u);
+    mask = y >= s.y ? mask >> (laneCount * (y - s.y)) : mask << (laneCount * (s.y - y));
+
+    std::uint32_t* const depths = band.depths(y) + s.x;
+    std::uint32_t* const ids = band.ids(y) + s.x;
+    std::uint32_t* const colors = band.colors(y) + s.x;
+    const std::size_t next = band.rowStride();
+    const Floats oldDepth[laneCount] = {load<Floats>(depths), load<Floats>(depths + next),
+                                        load<Floats>(depths + 2 * next), load<Floats>(depths + 3 * next)};
+    const Ints oldId[laneCount] = {load<Ints>(ids), load<Ints>(ids + next), load<Ints>(ids + 2 * next),
+                                   load<Ints>(ids + 3 * next)};
+    const Ints oldColor[laneCount] = {load<Ints>(colors), load<Ints>(colors + next),
+                                      load<Ints>(colors + 2 * next), load<Ints>(colors + 3 * next)};
+    const Floats depth = spread(s.inverseDepth);
+    const Ints id = spread(std::int32_t(s.id)), color = spread(std::int32_t(s.color));
+#pragma GCC unroll 4
+    for (int r = 0; r < laneCount; ++r) {
+        const Ints draw = pixelsOfRow[(mask >> (laneCount * r)) & 15u] & (depth > oldDepth[r]);
+        // Where draw is set the splat is nearer, so the larger inverse depth is the new one.
+        const Floats drawn = std::bit_cast<Floats>(std::bit_cast<Ints>(depth) & draw);
+        store(depths + r * next, max(drawn, oldDepth[r]));
+        store(ids + r * next, select(draw, id, oldId[r]));
+        store(colors + r * next, select(draw, color, oldColor[r]));
+    }
+}
+
+// Draws a pixel of splat s into band where it is nearer than what the pixel shows.
+void drawPixel(const Splat& s, const Band& band, int x, int y)
+{
+    std::uint32_t& depth = band.depths(y)[x];
+    if (s.inverseDepth > std::bit_cast<float>(depth)) {
+        depth = std::bit_cast<std::uint32_t>(s.inverseDepth);
+        band.ids(y)[x] = s.id;
+        band.colors(y)[x] = s.color;
+    }
+}
+
+// Whether ellipse e covers the pixel at (dx, dy) from its centre; the same sums lane by lane as one by one.
+template <typename Value> auto covers(const Ellipse& e, Value dx, Value dy)
+{
+    return (e.a * dx + e.b * dy) * dx + (e.c * dy) * dy <= 1.0f;
+}
+
+// Draws large splat s with ellipse e into the window of four by four pixels from (x, y), at the pixels of
+// columns and of rows [first, last] that the ellipse covers. The window lies inside the view and the band;
+// its pixels are all read before any is written, as in drawSmallSplat.
+void drawEllipseWindow(const Splat& s, const Ellipse& e, const Band& band, int x, int y, Ints columns,
+                       int first, int last)
+{
+    const Floats dx = (__builtin_convertvector(x + laneOffsets, Floats) + 0.5f) - e.px;
+    const Ints rows = y + laneOffsets;
+    const Floats dy = (__builtin_convertvector(rows, Floats) + 0.5f) - e.py;
+    const Ints inRows = (rows >= first) & (rows <= last);
+    std::uint32_t* const depths = band.depths(y) + x;
+    std::uint32_t* const ids = band.ids(y) + x;
+    std::uint32_t* const colors = band.colors(y) + x;
+    const std::size_t next = band.rowStride();
+    Floats oldDepth[laneCount];
+    Ints oldId[laneCount], oldColor[laneCount];
+    for (int r = 0; r < laneCount; ++r) {
+        oldDepth[r] = load<Floats>(depths + r * next);
+        oldId[r] = load<Ints>(ids + r * next);
+        oldColor[r] = load<Ints>(colors + r * next);
+    }
+    const Floats depth = spread(s.inverseDepth);
+    for (int r = 0; r < laneCount; ++r) {
+        const Ints draw = columns & spread(inRows[r]) & covers(e, dx, spread(dy[r])) & (depth > oldDepth[r]);
+        store(depths + r * next, select(draw, depth, oldDepth[r]));
+        store(ids + r * next, select(draw, spread(std::int32_t(s.id)), oldId[r]));
+        store(colors + r * next, select(draw, spread(std::int32_t(s.color)), oldColor[r]));
+    }
+}
+
+// Draws the large splat s with ellipse e into band: by windows of four by four pixels, moved back inside the
+// view at its right edge and inside the band at its bottom, or pixel by pixel where no window fits.
+void drawLargeSplat(const Splat& s, const Ellipse& e, const Band& band)
+{
+    const int ya = std::max(s.y, band.top), yb = std::min(e.y1, band.bottom - 1);
+    if (band.width < laneCount || band.bottom - band.top < laneCount) {
+        for (int y = ya; y <= yb; ++y) {
+            const float dy = (float(y) + 0.5f) - e.py;
+            for (int x = s.x; x <= e.x1; ++x) {
+                if (covers(e, (float(x) + 0.5f) - e.px, dy))
+                    drawPixel(s, band, x, y);
+            }
+        }
+        return;
+    }
+    for (int y = ya; y <= yb; y += laneCount) {
+        const int windowY = std::min(y, band.bottom - laneCount);
+        for (int x = s.x; x <= e.x1; x += laneCount) {
+            const int windowX = std::min(x, band.width - laneCount);
+            const Ints xs = windowX + laneOffsets;
+            drawEllipseWindow(s, e, band, windowX, windowY, (xs >= x) & (xs <= e.x1), y, yb);
+        }
+    }
+}
+
+// Draws a small splat pixel by pixel, for bands of fewer than four rows.
+void drawSmallSplatByPixel(const Splat& s, const Band& band)
+{
+    for (int r = std::max(0, band.top - s.y); r < std::min(laneCount, band.bottom - s.y); ++r) {
+        for (int c = 0; c < laneCount; ++c) {
+            if (s.mask >> (laneCount * r + c) & 1u)
+                drawPixel(s, band, s.x + c, s.y + r);
+        }
+    }
+}
+
+// Runs work(worker, item) for every item of [0, count), handed out one by one to at most threads threads;
+// worker is below threads and no two calls with the same worker run at once.
+template <typename Work> void forEachItem(std::size_t threads, std::size_t count, const Work& work)
+{
+    std::atomic<std::size_t> next{0};
+    parallelFor(std::min(threads, count), 1, [&](std::size_t worker, std::size_t) {
+        for (std::size_t item = next++; item < count; item = next++)
+            work(worker, item);
+    });
+}
+
+// Rows per band, a power of two: enough bands for every thread to get several, so that the bands where the
+// scene is dense spread evenly, but bands high enough that few splats fall in two of them.
+int bandShift(int height, std::size_t threads)
+{
+    int shift = 5;
+    while (shift > 3 && (height >> shift) < int(4 * threads))
+        --shift;
+    return shift;
+}
+
+// Storage for n elements left uninitialised; grown as needed, never shrunk.
+template <typename T> class Storage
+{
+public:
+    T* reserve(std::size_t n)
+    {
+        if (n > capacity) {
+            capacity = std::max(n, capacity + capacity / 2);
+            elements = std::make_unique_for_overwrite<T[]>(capacity);
+        }
+        return elements.get();
+    }
+    T* data() const { return elements.get(); }
+
+private:
+    std::unique_ptr<T[]> elements;
+    std::size_t capacity = 0;
+};
+
+// The camera's terms for one frame.
+Projection projectionOf(const Camera& camera)
+{
+    Projection view;
+    const Vector3D axes[3] = {camera.right(), camera.up(), camera.forward()};
+    for (int i = 0; i < 3; ++i) {
+        view.right[i] = axes[0][i];
+        view.up[i] = axes[1][i];
+        view.forward[i] = axes[2][i];
+    }
+    view.focal = camera.focalLength();
+    view.centerX = 0.5 * camera.width();
+    view.centerY = 0.5 * camera.height();
+    view.nearDepth = camera.nearDepth();
+    view.width = camera.width();
+    view.height = camera.height();
+    return view;
+}
+
+LaneProjection laneProjectionOf(const Projection& view)
+{
+    LaneProjection lanes;
+    for (int i = 0; i < 3; ++i) {
+        lanes.right[i] = spread(float(view.right[i]));
+        lanes.up[i] = spread(float(view.up[i]));
+        lanes.forward[i] = spread(float(view.forward[i]));
+    }
+    lanes.focal = spread(float(view.focal));
+    lanes.centerX = spread(float(view.centerX));
+    lanes.centerY = spread(float(view.centerY));
+    lanes.nearDepth = spread(float(view.nearDepth));
+    lanes.width = spread(float(view.width));
+    lanes.height = spread(float(view.height));
+    lanes.lastWindowX = spread(view.width - laneCount);
+    lanes.lastWindowY = spread(view.height - laneCount);
+    lanes.windows = view.width >= laneCount && view.height >= laneCount;
+    return lanes;
+}
+
+} // namespace
 
 struct SplatRenderer::Scratch
 {
+    // What one thread needs while it sets up blocks or draws a band.
+    struct Worker
+    {
+        // The splats of the blocks this thread set up, one list per band.
+        std::vector<SplatList> bandLists;
+        Storage<std::uint32_t> facing;
+        Storage<std::uint32_t> band;
+    };
+    // Where a block's splats of one band lie in the band list of the thread that set the block up.
+    struct Run
+    {
+        std::size_t begin, end;
+    };
+
+    // Numbers the surfels of objects one object after the other and cuts them into blocks; returns the
+    // frame's object table.
+    std::vector<FrameBuffer::DrawnObject> takeObjects(const std::vector<Object*>& list, const Vector3D& eye);
+    void setUp(const Projection& view, std::size_t threads);
+    // Draws the splats into frame, sized for the view already.
+    void draw(FrameBuffer& frame, std::size_t threads);
+
+    std::vector<DrawnSurfels> objects;
+    std::vector<Block> blocks;
+    // log2 of the rows per band, and the number of bands.
+    int shift = 0;
+    int bands = 0;
+    // The thread that set each block up, and block b's runs of band k at runs[b * bands + k].
+    std::vector<std::uint32_t> blockWorkers;
+    std::vector<Run> runs;
+    std::vector<Worker> workers;
 };
+
+std::vector<FrameBuffer::DrawnObject> SplatRenderer::Scratch::takeObjects(const std::vector<Object*>& list,
+                                                                          const Vector3D& eye)
+{
+    std::vector<FrameBuffer::DrawnObject> drawn;
+    objects.clear();
+    blocks.clear();
+    std::uint32_t firstId = 0;
+    for (Object* object : list) {
+        if (!object)
+            continue;
+        const SurfelCollection* surfels = object->getSurfelCollection();
+        const std::uint32_t count =
+            std::min<std::uint32_t>(surfels->getNofSurfels(), FrameBuffer::noSurfel - firstId);
+        drawn.push_back({object, object->getId(), firstId, count});
+        const Vector3D position = object->getPosition();
+        DrawnSurfels d{surfels, {}, {}, firstId};
+        for (int i = 0; i < 3; ++i) {
+            d.offset[i] = double(position[i]) - double(eye[i]);
+            d.laneOffset[i] = spread(position[i] - eye[i]);
+        }
+        const auto index = std::uint32_t(objects.size());
+        objects.push_back(d);
+        for (std::uint32_t first = 0; first < count; first += std::min(blockSize, count - first))
+            blocks.push_back({index, first, first + std::min(blockSize, count - first)});
+        firstId += count;
+    }
+    return drawn;
+}
+
+void SplatRenderer::Scratch::setUp(const Projection& view, std::size_t threads)
+{
+    shift = bandShift(view.height, threads);
+    bands = ((view.height - 1) >> shift) + 1;
+    blockWorkers.resize(blocks.size());
+    runs.resize(blocks.size() * std::size_t(bands));
+    workers.resize(std::max(workers.size(), threads));
+    for (Worker& worker : workers) {
+        worker.bandLists.resize(std::size_t(bands));
+        for (SplatList& list : worker.bandLists)
+            list.clear();
+        worker.facing.reserve(blockSize + laneCount);
+    }
+    const LaneProjection lanes = laneProjectionOf(view);
+    forEachItem(threads, blocks.size(), [&](std::size_t worker, std::size_t b) {
+        const Block& block = blocks[b];
+        Worker& scratch = workers[worker];
+        Run* const blockRuns = &runs[b * std::size_t(bands)];
+        for (int band = 0; band < bands; ++band)
+            blockRuns[band].begin = scratch.bandLists[std::size_t(band)].size();
+        setUpBlock(objects[block.object], block.first, block.end, view, lanes,
+                   {scratch.bandLists.data(), shift}, scratch.facing.data());
+        for (int band = 0; band < bands; ++band)
+            blockRuns[band].end = scratch.bandLists[std::size_t(band)].size();
+        blockWorkers[b] = std::uint32_t(worker);
+    });
+}
+
+void SplatRenderer::Scratch::draw(FrameBuffer& frame, std::size_t threads)
+{
+    const int w = frame.width(), h = frame.height();
+    float* const frameDepths = frame.inverseDepths();
+    std::uint32_t* const frameIds = frame.ids();
+    QImage& image = frame.colorImage();
+    auto* const frameColors = reinterpret_cast<QRgb*>(image.bits());
+    const std::size_t colorStride = std::size_t(image.bytesPerLine()) / sizeof(QRgb);
+    // A row's parts are a whole number of cache lines and one more apart (see Band).
+    const std::size_t pitch = (std::size_t(w) + 15) / 16 * 16 + 16;
+    for (std::size_t t = 0; t < std::min<std::size_t>(threads, bands); ++t)
+        workers[t].band.reserve(3 * pitch << shift);
+    forEachItem(threads, std::size_t(bands), [&](std::size_t worker, std::size_t index) {
+        const int top = int(index) << shift;
+        const Band band{workers[worker].band.data(), pitch, top, std::min(h, top + (1 << shift)), w};
+        for (int y = band.top; y < band.bottom; ++y) {
+            std::fill_n(band.depths(y), w, 0u);
+            std::fill_n(band.ids(y), w, FrameBuffer::noSurfel);
+            std::fill_n(band.colors(y), w, background);
+        }
+        const bool windows = band.bottom - band.top >= laneCount;
+        for (std::size_t b = 0; b < blocks.size(); ++b) {
+            const Run run = runs[b * std::size_t(bands) + index];
+            const Splat* records = workers[blockWorkers[b]].bandLists[index].data();
+            for (std::size_t i = run.begin; i < run.end;) {
+                const Splat& s = records[i];
+                if (s.mask == 0) {
+                    drawLargeSplat(s, ellipseOf(records + i), band);
+                    i += largeRecords;
+                } else {
+                    if (windows)
+                        drawSmallSplat(s, band);
+                    else
+                        drawSmallSplatByPixel(s, band);
+                    ++i;
+                }
+            }
+        }
+        for (int y = band.top; y < band.bottom; ++y) {
+            const std::size_t row = std::size_t(y) * std::size_t(w);
+            std::memcpy(frameDepths + row, band.depths(y), std::size_t(w) * sizeof(float));
+            std::memcpy(frameIds + row, band.ids(y), std::size_t(w) * sizeof(std::uint32_t));
+            std::memcpy(frameColors + std::size_t(y) * colorStride, band.colors(y),
+                        std::size_t(w) * sizeof(QRgb));
+        }
+    });
+}
 
 SplatRenderer::SplatRenderer() : scratch(std::make_unique<Scratch>()) {}
 SplatRenderer::~SplatRenderer() = default;
 
 void SplatRenderer::render(const std::vector<Object*>& objects, const Camera& camera, FrameBuffer& frame)
 {
-    frame.begin(camera, background);
-    const int w = camera.width();
-    const int h = camera.height();
-    const double focal = camera.focalLength();
-    const Vector3D eye = camera.eye();
-    const Vector3D right = camera.right();
-    const Vector3D up = camera.up();
-    const Vector3D forward = camera.forward();
-    const double nearDepth = camera.nearDepth();
-    float* inverseDepth = frame.inverseDepths();
-    std::uint32_t* ids = frame.ids();
-    QImage& image = frame.colorImage();
-
-    std::vector<FrameBuffer::DrawnObject> drawn;
-    std::uint32_t firstId = 0;
-    for (Object* object : objects) {
-        SurfelCollection* surfels = object->getSurfelCollection();
-        const std::uint32_t count = surfels->getNofSurfels();
-        drawn.push_back({object, object->getId(), firstId, count});
-        const Vector3D offset = object->getPosition() - eye;
-        for (std::uint32_t s = 0; s < count; ++s) {
-            const SurfelInterface* surfel = surfels->getSurfel(s);
-            const Vector3D v = surfel->getPosition() + offset;
-            Vector3D n = surfel->getNormal();
-            const float length = std::sqrt(n.dotProduct(n));
-            if (length > 0.0f)
-                n = n / length;
-            else
-                n = forward * -1.0f;
-            const float facing = -n.dotProduct(v);
-            if (facing <= 0.0f)
-                continue;
-            const double cx = v.dotProduct(right), cy = v.dotProduct(up), cz = v.dotProduct(forward);
-            if (cz <= nearDepth)
-                continue;
-            const double nx = n.dotProduct(right), ny = n.dotProduct(up), nz = n.dotProduct(forward);
-            // Jacobian of the projection at the centre, rows for screen x and y.
-            const double j00 = focal / cz, j02 = -focal * cx / (cz * cz);
-            const double j11 = -focal / cz, j12 = focal * cy / (cz * cz);
-            const double r2 = double(surfel->getRadius()) * surfel->getRadius();
-            const double jn0 = j00 * nx + j02 * nz, jn1 = j11 * ny + j12 * nz;
-            // Covariance r² (J Jᵀ - (Jn)(Jn)ᵀ), widened by a quarter pixel² so that no splat falls between
-            // pixel centres.
-            const double sxx = r2 * (j00 * j00 + j02 * j02 - jn0 * jn0) + 0.25;
-            const double sxy = r2 * (j02 * j12 - jn0 * jn1);
-            const double syy = r2 * (j11 * j11 + j12 * j12 - jn1 * jn1) + 0.25;
-            const double det = sxx * syy - sxy * sxy;
-            if (!(det > 0.0))
-                continue;
-            const double a = syy / det, b = -sxy / det, c = sxx / det;
-            const double px = 0.5 * w + focal * cx / cz, py = 0.5 * h - focal * cy / cz;
-            const int x0 = std::max(0, int(std::floor(px - std::sqrt(sxx)))),
-                      x1 = std::min(w - 1, int(std::floor(px + std::sqrt(sxx))));
-            const int y0 = std::max(0, int(std::floor(py - std::sqrt(syy)))),
-                      y1 = std::min(h - 1, int(std::floor(py + std::sqrt(syy))));
-            const float inverse = float(1.0 / cz);
-            const float shade = 0.25f + 0.75f * facing / std::sqrt(v.dotProduct(v));
-            const QRgb color = surfel->getDiffuseColor();
-            const QRgb lit = qRgb(int(qRed(color) * shade), int(qGreen(color) * shade), int(qBlue(color) * shade));
-            for (int y = y0; y <= y1; ++y) {
-                const double dy = y + 0.5 - py;
-                auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-                for (int x = x0; x <= x1; ++x) {
-                    const double dx = x + 0.5 - px;
-                    if (a * dx * dx + 2.0 * b * dx * dy + c * dy * dy > 1.0)
-                        continue;
-                    const std::size_t i = std::size_t(y) * w + x;
-                    if (inverse > inverseDepth[i]) {
-                        inverseDepth[i] = inverse;
-                        ids[i] = firstId + s;
-                        row[x] = lit;
-                    }
-                }
-            }
-        }
-        firstId += count;
-    }
+    frame.beginWithoutClearing(camera);
+    const std::size_t cores = availableCores();
+    const std::size_t threads = threadLimit == 0 ? cores : std::min<std::size_t>(threadLimit, cores);
+    std::vector<FrameBuffer::DrawnObject> drawn = scratch->takeObjects(objects, camera.eye());
+    scratch->setUp(projectionOf(camera), threads);
+    scratch->draw(frame, threads);
     frame.setDrawnObjects(std::move(drawn));
 }

@@ -13,8 +13,10 @@ class Object;
 // Draws objects as splats: each surfel is a disc of its radius about its position (plus its object's
 // position), facing along its normal, drawn as the ellipse it projects to, depth-tested, and lit by a light
 // at the eye (its diffuse colour scaled by how squarely it faces the eye). Surfels that face away from the
-// eye are not drawn. One frame is worked out on all cores inside the call; the objects must not change
-// meanwhile. The renderer keeps scratch storage between frames.
+// eye, lie behind the near plane or have a non-finite position, normal or radius are not drawn. One frame is
+// worked out on all cores inside the call; the objects must not change meanwhile. The pixels do not depend
+// on the number of threads: where two surfels are at the same depth, the one that comes first (by object,
+// then by index) is shown. The renderer keeps scratch storage between frames.
 class SplatRenderer final
 {
 public:
@@ -26,9 +28,15 @@ public:
     static constexpr QRgb background = 0xFF30343Cu;
 
     // Clears frame for camera and draws objects into it (colour, depth, surfel ids and the object table).
+    // Objects past the 2³² − 1 surfel ids a frame can number are left out, wholly or in part.
     void render(const std::vector<Object*>& objects, const Camera& camera, FrameBuffer& frame);
+
+    // At most this many threads draw a frame; 0 (the default) means every core of the process. Tests set 1
+    // to compare a frame drawn on one thread with one drawn on all cores.
+    void setThreadCount(unsigned count) { threadLimit = count; }
 
 private:
     struct Scratch;
     std::unique_ptr<Scratch> scratch;
+    unsigned threadLimit = 0;
 };

@@ -1,1 +1,441 @@
+#include "SplatRenderer.h"
+
+#include "Camera.h"
+#include "FrameBuffer.h"
+#include "Object.h"
+#include "SampleObject.h"
+#include "Scene.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct SurfelData
+{
+    Vector3D position;
+    Vector3D normal{0.0f, 0.0f, 1.0f};
+    float radius = 0.5f;
+    unsigned color = 0xFFC08040u;
+};
+
+// A renderer, its frame buffer and a camera looking at the origin from +z (yaw 0, no pitch); objects the test
+// adds are in the scene, so that the frame buffer resolves them, and leave it (deleted) afterwards.
+class SplatRendererTest : public ::testing::Test
+{
+protected:
+    static constexpr double eyeDistance = 10.0;
+
+    void SetUp() override
+    {
+        camera.setViewport(320, 240);
+        camera.setTarget({0, 0, 0});
+        camera.setAngles(0.0, 0.0);
+        camera.setDistance(eyeDistance);
+    }
+
+    void TearDown() override
+    {
+        Scene* scene = Scene::getInstance();
+        scene->setAutoDelete(true);
+        for (Object* o : objects)
+            scene->removeObject(o, false);
+    }
+
+    Object* addObject(const Vector3D& position, const std::vector<SurfelData>& surfels)
+    {
+        auto* object = new Object("o");
+        object->setPosition(position, false);
+        for (const SurfelData& d : surfels) {
+            SurfelInterface* s = object->getSurfelCollection()->addSurfel(false);
+            s->setPosition(d.position);
+            s->setNormal(d.normal);
+            s->setRadius(d.radius);
+            s->setDiffuseColor(d.color);
+        }
+        return adopt(object);
+    }
+
+    Object* adopt(Object* object)
+    {
+        Scene::getInstance()->addObject(object, false, false);
+        objects.push_back(object);
+        return object;
+    }
+
+    void render(unsigned threads = 0)
+    {
+        renderer.setThreadCount(threads);
+        renderer.render(objects, camera, frame);
+    }
+
+    // The pixel whose area holds the projection of p.
+    std::pair<int, int> pixelOf(const Vector3D& p) const
+    {
+        const Vector3D q = camera.project(p);
+        return {int(std::floor(q.x())), int(std::floor(q.y()))};
+    }
+
+    // Half a pixel's width at depth, in scene units.
+    double halfPixelAt(double depth) const { return 0.5 * depth / camera.focalLength(); }
+
+    Camera camera;
+    SplatRenderer renderer;
+    FrameBuffer frame;
+    std::vector<Object*> objects;
+};
+
+TEST_F(SplatRendererTest, EachPixelNamesTheSurfelDrawnThereAndItsDepthLiesOnThatSurfel)
+{
+    // Well apart on the screen, in two objects, the second away from the origin.
+    Object* a = addObject({0, 0, 0}, {{{-3, 2, 0}}, {{3, 2, 0}, {0, 0, 1}, 0.8f}, {{0, -2, 1}}});
+    Object* b =
+        addObject({1, -1, -2}, {{{-4, -2, 0}, {0, 0, 1}, 0.3f}, {{-1, 4, 0}}, {{-1, 1, 0}, {0, 0.6f, 0.8f}}});
+    render();
+
+    std::size_t pixelsOfSurfels = 0;
+    for (Object* object : {a, b}) {
+        SurfelCollection* surfels = object->getSurfelCollection();
+        for (unsigned i = 0; i < surfels->getNofSurfels(); ++i) {
+            SurfelInterface* surfel = surfels->getSurfel(i);
+            const Vector3D centre = object->getPosition() + surfel->getPosition();
+            SCOPED_TRACE("surfel " + std::to_string(i) + " of object " + (object == a ? "a" : "b"));
+            const auto [cx, cy] = pixelOf(centre);
+            EXPECT_EQ(frame.getObjectAt(cx, cy), object);
+            EXPECT_EQ(frame.getSurfelAt(cx, cy), surfel);
+            EXPECT_NEAR(frame.getDepth(cx, cy), camera.project(centre).z(), 1e-4);
+            // Every pixel showing the surfel lies on its disc (widened by half a pixel).
+            const double reach = surfel->getRadius() + halfPixelAt(camera.project(centre).z());
+            for (int y = 0; y < frame.height(); ++y) {
+                for (int x = 0; x < frame.width(); ++x) {
+                    if (frame.getSurfelAt(x, y) != surfel)
+                        continue;
+                    ++pixelsOfSurfels;
+                    const Vector3D p = camera.unproject(x + 0.5, y + 0.5, frame.getDepth(x, y));
+                    EXPECT_LE(p.distance(centre), reach * 1.0001) << x << ", " << y;
+                }
+            }
+        }
+    }
+    // Nothing else is drawn.
+    EXPECT_EQ(pixelsOfSurfels, frame.coveredPixelCount());
+}
+
+TEST_F(SplatRendererTest, PixelsOutsideTheViewOrShowingNothingGiveNoObjectAndFarDepth)
+{
+    addObject({0, 0, 0}, {{{0, 0, 0}}});
+    render();
+    const int w = frame.width(), h = frame.height();
+    const std::pair<int, int> pixels[] = {{-1, 0}, {0, -1},     {w, 0}, {0, h},
+                                          {w, h},  {-1000, 50}, {5, 5}, {w - 1, h - 1}};
+    for (const auto& [x, y] : pixels) {
+        EXPECT_EQ(frame.getObjectAt(x, y), nullptr) << x << ", " << y;
+        EXPECT_EQ(frame.getSurfelAt(x, y), nullptr) << x << ", " << y;
+        EXPECT_EQ(frame.getDepth(x, y), FrameBuffer::farDepth) << x << ", " << y;
+    }
+    EXPECT_EQ(frame.image().pixel(5, 5), SplatRenderer::background);
+}
+
+TEST_F(SplatRendererTest, TheNearerOfOverlappingSurfelsWinsAndTheFirstOfEquallyNearOnes)
+{
+    struct Order
+    {
+        const char* name;
+        double firstDepth, secondDepth;
+        bool sameObject;
+        bool secondWins;
+    };
+    const Order orders[] = {
+        {"nearer first, one object", 9.0, 10.0, true, false},
+        {"nearer second, one object", 10.0, 9.0, true, true},
+        {"nearer first, two objects", 9.0, 10.0, false, false},
+        {"nearer second, two objects", 10.0, 9.0, false, true},
+        {"equally near, one object", 9.5, 9.5, true, false},
+        {"equally near, two objects", 9.5, 9.5, false, false},
+    };
+    // Two discs on the ray through one pixel, the second larger so that it alone covers a pixel beside it.
+    // Discs of many pixels, of about one pixel, in a view too narrow for four pixels at once, and in a
+    // last band of rows too low for four rows at once.
+    struct Setting
+    {
+        const char* name;
+        int width, height;
+        int x, y;
+        float firstRadius, secondRadius;
+        int besideX; // a pixel of row y the second disc covers and the first does not; -1 for none
+    };
+    const Setting settings[] = {
+        {"large discs", 321, 241, 160, 120, 0.5f, 1.0f, 180},
+        {"small discs", 321, 241, 160, 120, 0.012f, 0.04f, 161},
+        {"narrow view", 3, 3, 1, 1, 0.5f, 1.0f, -1},
+        {"short last band", 321, 10, 160, 9, 0.29f, 0.96f, 161},
+    };
+    for (const Setting& setting : settings) {
+        camera.setViewport(setting.width, setting.height);
+        for (const Order& order : orders) {
+            SCOPED_TRACE(std::string(setting.name) + ", " + order.name);
+            TearDown();
+            objects.clear();
+            const double x = setting.x + 0.5, y = setting.y + 0.5;
+            const SurfelData first{
+                camera.unproject(x, y, order.firstDepth), {0, 0, 1}, setting.firstRadius, 0xFFFF0000u};
+            const SurfelData second{
+                camera.unproject(x, y, order.secondDepth), {0, 0, 1}, setting.secondRadius, 0xFF0000FFu};
+            Object* firstObject =
+                addObject({0, 0, 0}, order.sameObject ? std::vector{first, second} : std::vector{first});
+            Object* secondObject = order.sameObject ? firstObject : addObject({0, 0, 0}, {second});
+            render();
+            Object* winner = order.secondWins ? secondObject : firstObject;
+            const unsigned winnerIndex = order.secondWins && order.sameObject ? 1 : 0;
+            EXPECT_EQ(frame.getObjectAt(setting.x, setting.y), winner);
+            EXPECT_EQ(frame.getSurfelAt(setting.x, setting.y),
+                      winner->getSurfelCollection()->getSurfel(winnerIndex));
+            EXPECT_EQ(qBlue(frame.image().pixel(setting.x, setting.y)) > 0, order.secondWins);
+            if (setting.besideX >= 0) {
+                EXPECT_EQ(frame.getObjectAt(setting.besideX, setting.y), secondObject);
+            }
+        }
+    }
+}
+
+TEST_F(SplatRendererTest, SurfelsFacingAwayAreNotDrawnAndOnesWithoutANormalFaceTheEye)
+{
+    struct Case
+    {
+        const char* name;
+        Vector3D normal;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"towards the eye", {0, 0, 1}, true},
+        {"away from the eye", {0, 0, -1}, false},
+        {"tilted towards", {0.6f, 0, 0.8f}, true},
+        {"tilted away", {0.6f, 0, -0.8f}, false},
+        {"edge-on", {1, 0, 0}, false},
+        {"no normal", {0, 0, 0}, true},
+        {"long normal", {0, 0, 1e30f}, true},
+        {"short normal", {0, 0, 1e-30f}, true},
+        {"short normal away", {0, 0, -1e-30f}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        objects.clear();
+        addObject({0, 0, 0}, {{{0, 0, 0}, c.normal}});
+        render();
+        const auto [x, y] = pixelOf({0, 0, 0});
+        EXPECT_EQ(frame.getObjectAt(x, y) != nullptr, c.drawn);
+        EXPECT_EQ(frame.coveredPixelCount() > 0, c.drawn);
+    }
+}
+
+// A sphere of radius 1 about the origin fitted to the view, as the editor shows its sample.
+struct SphereView
+{
+    unsigned surfels;
+    int width, height;
+};
+
+class SplatRendererSphereTest : public SplatRendererTest, public ::testing::WithParamInterface<SphereView>
+{
+protected:
+    void SetUp() override
+    {
+        const SphereView& v = GetParam();
+        camera.setViewport(v.width, v.height);
+        camera.setAngles(0.6, 0.4);
+        camera.fit({0, 0, 0}, 1.0);
+        sphere = adopt(SampleObject::createSphere("sphere", v.surfels));
+    }
+
+    Object* sphere = nullptr;
+};
+
+TEST_P(SplatRendererSphereTest, ASphereFittedToTheViewIsClosedAndShadedTowardsItsRim)
+{
+    render();
+    // The silhouette of a ball of radius 1 seen from distance d is a disc of radius focal / sqrt(d² - 1).
+    const Vector3D centre = camera.project({0, 0, 0});
+    const double d = camera.getDistance();
+    const double silhouette = camera.focalLength() / std::sqrt(d * d - 1.0);
+    const double margin = 2.0;
+    int inside = 0, holes = 0, outsideDrawn = 0;
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            const double r = std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y());
+            const bool drawn = frame.getObjectAt(x, y) == sphere;
+            if (r < silhouette - margin) {
+                ++inside;
+                holes += !drawn;
+            } else if (r > silhouette + margin) {
+                outsideDrawn += drawn;
+            }
+        }
+    }
+    EXPECT_GT(inside, 1000);
+    EXPECT_EQ(holes, 0);
+    EXPECT_EQ(outsideDrawn, 0);
+
+    // Lit from the eye: brightest where the sphere faces it, dark towards the rim, grey (white surfels).
+    const QRgb middle = frame.image().pixel(int(centre.x()), int(centre.y()));
+    const QRgb nearRim = frame.image().pixel(int(centre.x() + 0.97 * silhouette), int(centre.y()));
+    EXPECT_GE(qRed(middle), 250);
+    EXPECT_LT(qRed(nearRim), 150);
+    EXPECT_GE(qRed(nearRim), 63);
+    EXPECT_EQ(qRed(nearRim), qBlue(nearRim));
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, SplatRendererSphereTest,
+                         ::testing::Values(SphereView{200000, 1024, 768}, SphereView{1000000, 1024, 768},
+                                           SphereView{200000, 641, 483}, SphereView{20000, 97, 61}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.surfels) + "surfels" +
+                                    std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
+
+TEST_F(SplatRendererTest, AFrameDrawnOnOneThreadEqualsOneDrawnOnAllCores)
+{
+    // Two identical spheres tie at every pixel, where the first object must win; an odd view height leaves
+    // a short band at the bottom.
+    camera.setViewport(801, 603);
+    camera.setAngles(0.6, 0.4);
+    camera.fit({0, 0, 0}, 1.0);
+    Object* first = adopt(SampleObject::createSphere("first", 200000));
+    adopt(SampleObject::createSphere("second", 200000));
+    addObject({0.5f, 0, 0}, {{{0, 0, 1}, {0, 0, 1}, 0.4f}, {{0, 0.5f, 1.2f}, {0.3f, 0, 1}, 0.05f}});
+
+    render(1);
+    const QImage image = frame.image().copy();
+    const std::size_t n = std::size_t(frame.width()) * std::size_t(frame.height());
+    const std::vector<float> depths(frame.inverseDepths(), frame.inverseDepths() + n);
+    const std::vector<std::uint32_t> ids(frame.ids(), frame.ids() + n);
+    render();
+    EXPECT_EQ(frame.image(), image);
+    EXPECT_EQ(std::memcmp(frame.inverseDepths(), depths.data(), n * sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(frame.ids(), ids.data(), n * sizeof(std::uint32_t)), 0);
+
+    std::set<Object*> shown;
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x)
+            shown.insert(frame.getObjectAt(x, y));
+    }
+    EXPECT_EQ(shown.size(), 3u) << "the first sphere, the third object and the background";
+    EXPECT_TRUE(shown.count(first));
+}
+
+TEST_F(SplatRendererTest, HostileSurfelsDrawNothingOrAsMuchAsTheyCoverWithoutLeavingTheView)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    enum Coverage
+    {
+        none,
+        some,
+        all
+    };
+    struct Case
+    {
+        const char* name;
+        // The surfel lies on the ray through the view's middle pixel at depth, then moved by offset.
+        double depth;
+        Vector3D offset;
+        Vector3D normal;
+        float radius;
+        Coverage coverage;
+    };
+    const double d = eyeDistance;
+    const Vector3D z{0, 0, 1}, minusZ{0, 0, -1};
+    const Case cases[] = {
+        {"plain", d, {}, z, 0.5f, some},
+        {"zero radius", d, {}, z, 0.0f, some},
+        {"negative radius", d, {}, z, -0.5f, some},
+        {"NaN position", d, {nan, 0, 0}, z, 0.5f, none},
+        {"infinite position", d, {0, inf, 0}, z, 0.5f, none},
+        {"infinitely far", d, {0, 0, -inf}, z, 0.5f, none},
+        {"NaN normal", d, {}, {0, nan, 1}, 0.5f, none},
+        {"infinite normal", d, {}, {0, 0, inf}, 0.5f, none},
+        {"NaN radius", d, {}, z, nan, none},
+        {"infinite radius", d, {}, z, inf, none},
+        {"radius covering the view", d, {}, z, 1e4f, all},
+        {"huge radius", d, {}, z, 1e30f, all},
+        {"largest radius", d, {}, z, std::numeric_limits<float>::max(), all},
+        {"huge radius edge-on", d, {}, {1, 0, 0}, 1e30f, none},
+        {"behind the eye", -d, {}, z, 0.5f, none},
+        {"behind the eye, facing it", -d, {}, minusZ, 0.5f, none},
+        {"behind the near plane, facing the eye", 0.5 * camera.nearDepth(), {}, minusZ, 1.0f, none},
+        {"tiny, behind the near plane", 0.5 * camera.nearDepth(), {}, z, 1e-6f, none},
+        {"at the eye", 0.0, {}, z, 0.5f, none},
+        {"behind the near plane", 0.5 * camera.nearDepth(), {}, z, 1.0f, none},
+        {"straddling the near plane", 2.0 * camera.nearDepth(), {}, z, 10.0f, all},
+        {"far away", 1e30, {}, z, 1e29f, some},
+        {"far to the side", d, {1e30f, 0, 0}, z, 0.5f, none},
+        {"largest coordinates", d, {3e38f, -3e38f, 3e38f}, z, 0.5f, none},
+    };
+    const std::pair<int, int> views[] = {{65, 49}, {1, 1}, {3, 1}, {1, 5}, {5, 3}, {2, 2}, {4, 4}, {1024, 8}};
+    for (const auto& [w, h] : views) {
+        camera.setViewport(w, h);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(w) + "x" + std::to_string(h));
+            TearDown();
+            objects.clear();
+            const Vector3D position = camera.unproject(w / 2 + 0.5, h / 2 + 0.5, c.depth) + c.offset;
+            addObject({0, 0, 0}, {{position, c.normal, c.radius}});
+            render();
+            const std::size_t covered = frame.coveredPixelCount();
+            if (c.coverage == none)
+                EXPECT_EQ(covered, 0u);
+            else if (c.coverage == all)
+                EXPECT_EQ(covered, std::size_t(w) * std::size_t(h));
+            else
+                EXPECT_EQ(frame.getObjectAt(w / 2, h / 2), objects[0]);
+        }
+    }
+}
+
+TEST_F(SplatRendererTest, SurfelsThatAreNotDrawnLeaveTheirNeighboursAsTheyWouldBeAlone)
+{
+    // Undrawable surfels between drawable ones, which are worked on several at a time.
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const SurfelData hostile[] = {
+        {{nan, 0, 0}},
+        {{0, 0, -inf}},
+        {{}, {nan, 0, 1}},
+        {{}, {0, 0, 1}, nan},
+        {{}, {0, 0, -1}},
+        {{0, 0, 20}},
+        {{}, {0, 0, 1}, inf},
+        {{1e30f, 0, 0}},
+        {{}, {0, 0, inf}},
+        {{3e38f, 3e38f, 0}},
+        {{0, 0, 9.995f}, {0, 0, 1}, 1.0f},
+    };
+    std::vector<SurfelData> plain, mixed;
+    for (int i = 0; i < 40; ++i) {
+        const float t = 0.157f * i;
+        const SurfelData s{{3.0f * std::cos(t), 2.0f * std::sin(t), 0.02f * i},
+                           {0.2f, 0.1f, 1},
+                           0.1f + 0.01f * i,
+                           0xFF000000u | unsigned(i * 6) << 8};
+        plain.push_back(s);
+        mixed.push_back(hostile[i % std::size(hostile)]);
+        mixed.push_back(s);
+    }
+    addObject({0, 0, 0}, plain);
+    render();
+    const QImage alone = frame.image().copy();
+    TearDown();
+    objects.clear();
+    addObject({0, 0, 0}, mixed);
+    render();
+    EXPECT_EQ(frame.image(), alone);
+}
+
+} // namespace
