@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Object.h"
+#include "QtPrinters.h"
 #include "Renderer.h"
 #include "RendererManager.h"
 #include "RendererWidget.h"

@@ -1,0 +1,557 @@
+#include "EditorFixture.h"
+#include "NavigationTool.h"
+#include "ObjectListWidget.h"
+#include "StreamCapture.h"
+#include "Transformer.h"
+
+#include <QCursor>
+#include <QDockWidget>
+#include <QIcon>
+#include <QMetaMethod>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTextDocument>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <vector>
+
+namespace {
+
+// The numbers of the HyperFun statement that starts with "<variable> = [" (a list) or "<variable> = " (one
+// number) in program.
+std::vector<double> hyperFunNumbers(const QString& program, const QString& variable)
+{
+    const QRegularExpression statement(QStringLiteral("(?:^|\\n)") + QRegularExpression::escape(variable) +
+                                       QStringLiteral(" = \\[?([^;\\]]*)\\]?;"));
+    const QRegularExpressionMatch match = statement.match(program);
+    std::vector<double> numbers;
+    if (!match.hasMatch())
+        return numbers;
+    for (const QString& field : match.captured(1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        numbers.push_back(field.trimmed().toDouble());
+    return numbers;
+}
+
+// The arguments of "<name> = hfBlock (x,center_<name>, dx, dy, dz);".
+std::vector<double> blockEdges(const QString& program, const QString& name)
+{
+    const QRegularExpression call(QRegularExpression::escape(name) + QStringLiteral(" = hfBlock \\(x,center_") +
+                                  QRegularExpression::escape(name) + QStringLiteral(", ([^,]+), ([^,]+), ([^)]+)\\);"));
+    const QRegularExpressionMatch match = call.match(program);
+    if (!match.hasMatch())
+        return {};
+    return {match.captured(1).toDouble(), match.captured(2).toDouble(), match.captured(3).toDouble()};
+}
+
+Vector3D point(const std::vector<double>& v, std::size_t first = 0)
+{
+    return {float(v[first]), float(v[first + 1]), float(v[first + 2])};
+}
+
+// The tool's own lines among what was written to the standard error stream (Qt writes its warnings there too).
+QStringList toolLines(const StreamCapture& capture)
+{
+    return capture.lines().filter(QRegularExpression("^Vomex : "));
+}
+
+// How many surfels of object have each colour.
+std::map<unsigned, unsigned> colorCounts(Object* object)
+{
+    std::map<unsigned, unsigned> counts;
+    SurfelCollection* surfels = object->getSurfelCollection();
+    for (unsigned i = 0; i < surfels->getNofSurfels(); ++i)
+        ++counts[surfels->getSurfel(i)->getDiffuseColor()];
+    return counts;
+}
+
+constexpr unsigned grey = 0xFFA0A0A0u;
+constexpr unsigned red = 0xFFFF0000u;
+constexpr unsigned white = 0xFFFFFFFFu;
+
+class VomexToolTest : public EditorTest
+{
+protected:
+    // A sphere gesture from the sample's middle, dragged by offset pixels.
+    void sphereGesture(QPoint offset = {30, 0}, QPoint start = {})
+    {
+        choosePrimitive("sphere");
+        const QPoint from = samplePixel(start);
+        ASSERT_GE(from.x(), 0);
+        drag(from, from + offset);
+    }
+    void blockGesture(QPoint offset = {24, 10}, QPoint start = {})
+    {
+        choosePrimitive("block");
+        const QPoint from = samplePixel(start);
+        ASSERT_GE(from.x(), 0);
+        drag(from, from + offset);
+    }
+    void clickPanelButton(const QString& text)
+    {
+        for (QPushButton* button : panel()->findChildren<QPushButton*>())
+            if (button->text() == text) {
+                button->click();
+                return;
+            }
+        ADD_FAILURE() << "no button " << text.toStdString();
+    }
+    Object* generatedNamed(const QString& name) const
+    {
+        for (Object* o : otherObjects())
+            if (o->getName() == name)
+                return o;
+        return nullptr;
+    }
+};
+
+// --- The tool object ---
+
+TEST_F(VomexToolTest, TheButtonCursorAndPanelAreTheToolsOwn)
+{
+    QToolButton* button = tool->getToolButton();
+    EXPECT_EQ(button->toolTip(), "Vomex Tool");
+    EXPECT_EQ(button->statusTip(), "Paint with Vomex primitive");
+    EXPECT_EQ(button->objectName(), "Vomex Tool");
+    EXPECT_TRUE(button->isCheckable());
+    EXPECT_TRUE(button->isChecked());
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(tool->isAvailable());
+    EXPECT_EQ(button->parent(), window->toolBar());
+    EXPECT_FALSE(button->icon().pixmap(32, QIcon::Normal).isNull());
+    EXPECT_FALSE(button->icon().pixmap(32, QIcon::Disabled).isNull());
+    EXPECT_EQ(button->whatsThis(), "<img source=\"Vomex\"> Click this button to activate the Vomex tool"
+                                   "<ul><li>A Vomex Tool</li><li>Zolt Edition</li></ul>");
+    // The help text's image resolves to the tool's icon.
+    QTextDocument help;
+    help.setHtml(button->whatsThis());
+    const QVariant image = help.resource(QTextDocument::ImageResource, QUrl("Vomex"));
+    EXPECT_FALSE(image.value<QPixmap>().isNull());
+
+    ASSERT_NE(tool->getToolCursor(), nullptr);
+    EXPECT_EQ(tool->getToolCursor()->shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(view()->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(window->settingsDock()->widget(), panel());
+    EXPECT_EQ(panel()->metaObject()->className(), QByteArray("VomexConfigurationWidget"));
+}
+
+TEST_F(VomexToolTest, MetaObjectListsTheEightSlotsInOrder)
+{
+    const QMetaObject* mo = tool->metaObject();
+    EXPECT_STREQ(mo->className(), "VomexTool");
+    EXPECT_STREQ(mo->superClass()->className(), "ToolInterface");
+    QStringList ownSlots;
+    for (int i = mo->methodOffset(); i < mo->methodCount(); ++i) {
+        const QMetaMethod m = mo->method(i);
+        EXPECT_NE(m.methodType(), QMetaMethod::Signal) << m.methodSignature().toStdString();
+        if (m.methodType() == QMetaMethod::Slot)
+            ownSlots << QString::fromLatin1(m.methodSignature()) +
+                         (m.access() == QMetaMethod::Public ? QStringLiteral(" public") : QStringLiteral(" private"));
+    }
+    EXPECT_EQ(ownSlots, QStringList({"handleRendererWidgetRepainted() public", "handleExportHF(QString) private",
+                                  "handleSave(QString) private", "handleLoad(QString) private",
+                                  "handleReset() private", "handleActiveObjectAboutToChange() private",
+                                  "handleActiveObjectChanged() private", "handleObjectRemoved() private"}));
+}
+
+TEST_F(VomexToolTest, DeselectingKeepsTheGeneratedObjectsOutOfTheSceneAndSelectingShowsThemAgain)
+{
+    sphereGesture();
+    ASSERT_EQ(otherObjects().size(), 1);
+    Object* generated = otherObjects().front();
+    StreamCapture errors(stderr);
+    window->selectTool(window->navigationTool());
+    EXPECT_TRUE(otherObjects().isEmpty());
+    EXPECT_EQ(toolLines(errors), QStringList({"Vomex : Deselected"}));
+    selectTool();
+    EXPECT_EQ(otherObjects(), QList<Object*>({generated}));
+    EXPECT_EQ(toolLines(errors), QStringList({"Vomex : Deselected", "Vomex : Selected"}));
+}
+
+// Selecting with no active object makes a tree for the null key; ending the tool frees it (the sanitizer
+// build checks for leaks).
+TEST_F(VomexToolTest, SelectingWithoutAnActiveObjectStillSelects)
+{
+    window->selectTool(window->navigationTool());
+    scene->setActiveObject(nullptr);
+    StreamCapture errors(stderr);
+    selectTool();
+    EXPECT_EQ(toolLines(errors), QStringList({"Vomex : Selected"}));
+    key(Qt::Key_F1);
+    EXPECT_EQ(message(), "No data to export !");
+}
+
+// --- Gestures ---
+
+struct IgnoredPress
+{
+    const char* name;
+    const char* kind;
+    Qt::MouseButton button;
+    Qt::KeyboardModifiers modifiers;
+};
+
+class IgnoredGesture : public VomexToolTest, public ::testing::WithParamInterface<IgnoredPress>
+{};
+
+TEST_P(IgnoredGesture, StartsNothing)
+{
+    choosePrimitive(GetParam().kind);
+    StatusBar::getInstance()->showMessage("before", 0);
+    const QPoint from = samplePixel();
+    press(from, GetParam().button, GetParam().modifiers);
+    move(from + QPoint(30, 10));
+    release(from + QPoint(30, 10), GetParam().button, GetParam().modifiers);
+    EXPECT_TRUE(otherObjects().isEmpty());
+    EXPECT_EQ(message(), "before");
+    EXPECT_EQ(colorCounts(sample), (std::map<unsigned, unsigned>{{white, sample->getSurfelCollection()->getNofSurfels()}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, IgnoredGesture,
+    ::testing::Values(IgnoredPress{"SphereShift", "sphere", Qt::LeftButton, Qt::ShiftModifier},
+                      IgnoredPress{"SphereCtrl", "sphere", Qt::LeftButton, Qt::ControlModifier},
+                      IgnoredPress{"SphereRight", "sphere", Qt::RightButton, {}},
+                      IgnoredPress{"SphereMiddle", "sphere", Qt::MiddleButton, {}},
+                      IgnoredPress{"BlockShift", "block", Qt::LeftButton, Qt::ShiftModifier},
+                      IgnoredPress{"BlockRight", "block", Qt::RightButton, {}},
+                      IgnoredPress{"ConvPointCtrl", "convpoint", Qt::LeftButton, Qt::ControlModifier},
+                      IgnoredPress{"ConvPointMiddle", "convpoint", Qt::MiddleButton, {}}),
+    [](const ::testing::TestParamInfo<IgnoredPress>& info) { return std::string(info.param.name); });
+
+TEST_F(VomexToolTest, AGestureThatDoesNotMoveSaysItIsTooSmall)
+{
+    for (const auto& [kind, text] : {std::pair{"block", "Too Small Size"}, std::pair{"sphere", "Too Small Radius"},
+                                     std::pair{"convpoint", "Too small Convolution"}}) {
+        choosePrimitive(kind);
+        const QPoint at = samplePixel();
+        press(at);
+        release(at);
+        EXPECT_EQ(message(), text) << kind;
+    }
+    EXPECT_TRUE(otherObjects().isEmpty());
+    EXPECT_EQ(quickSave(), "");
+}
+
+TEST_F(VomexToolTest, ASphereIsCentredOnThePickedSurfelSizedByTheLastMoveAndRecoloursTheObject)
+{
+    chooseTexture("red");
+    choosePrimitive("sphere");
+    const QPoint from = samplePixel();
+    const SurfelInterface* picked = frame()->getSurfelAt(from.x(), from.y());
+    ASSERT_NE(picked, nullptr);
+    const float depth = frame()->getDepth(from.x(), from.y());
+    const QPoint last = from + QPoint(12, 35);
+    press(from);
+    move(from + QPoint(60, 60));
+    move(last);
+    release(last + QPoint(40, 0)); // the release position itself is not used
+
+    const QString program = quickSave();
+    const Vector3D centre = point(hyperFunNumbers(program, "center_Sphere0000"));
+    EXPECT_LT(centre.distance(picked->getPosition()), 1e-3f);
+    const Camera& camera = window->renderer()->frameCamera();
+    const float expected = camera.unproject(from.x(), from.y(), depth).distance(camera.unproject(last.x(), last.y(), depth));
+    ASSERT_EQ(hyperFunNumbers(program, "radius_Sphere0000").size(), 1u);
+    EXPECT_NEAR(hyperFunNumbers(program, "radius_Sphere0000")[0], expected, 1e-3 * expected);
+
+    Object* generated = generatedNamed("VomexSphere");
+    ASSERT_NE(generated, nullptr);
+    EXPECT_EQ(generated->getSurfelCollection()->getNofSurfels(), 255u);
+    EXPECT_LT(generated->getPosition().distance(picked->getPosition() + samplePosition), 1e-3f);
+    // The object is recoloured: red inside the sphere, grey elsewhere, and nothing is left white.
+    const auto counts = colorCounts(sample);
+    EXPECT_GT(counts.at(red), 0u);
+    EXPECT_GT(counts.at(grey), counts.at(red));
+    EXPECT_EQ(counts.count(white), 0u);
+    EXPECT_EQ(message(), "HyperFun Export to quicksave.hf successful.");
+}
+
+TEST_F(VomexToolTest, ABlockIsCentredOnThePickedSurfelAndSitsAtTheObjectsPosition)
+{
+    choosePrimitive("block");
+    const QPoint from = samplePixel();
+    const SurfelInterface* picked = frame()->getSurfelAt(from.x(), from.y());
+    ASSERT_NE(picked, nullptr);
+    const float depth = frame()->getDepth(from.x(), from.y());
+    const QPoint last = from + QPoint(-20, 14);
+    press(from);
+    move(from + QPoint(5, 5));
+    move(last);
+    release(last);
+
+    const QString program = quickSave();
+    const Camera& camera = window->renderer()->frameCamera();
+    const float half = camera.unproject(from.x(), from.y(), depth).distance(camera.unproject(last.x(), last.y(), depth));
+    const Vector3D corner = point(hyperFunNumbers(program, "center_Block0000"));
+    const Vector3D expectedCorner = picked->getPosition() - Vector3D(half, half, half);
+    EXPECT_LT(corner.distance(expectedCorner), 1e-3f * half + 1e-4f);
+    const std::vector<double> edges = blockEdges(program, "Block0000");
+    ASSERT_EQ(edges.size(), 3u);
+    for (double edge : edges)
+        EXPECT_NEAR(edge, 2.0 * half, 1e-3 * half);
+    Object* generated = generatedNamed("VomexBlock");
+    ASSERT_NE(generated, nullptr);
+    EXPECT_EQ(generated->getPosition(), samplePosition);
+    EXPECT_GT(generated->getSurfelCollection()->getNofSurfels(), 0u);
+}
+
+TEST_F(VomexToolTest, ConvolutionPointsAreSpacedMoreThanTenOverSApart)
+{
+    choosePrimitive("convpoint");
+    const QPoint from = samplePixel({-60, 0});
+    const QPoint to = samplePixel({60, 0});
+    ASSERT_GE(from.x(), 0);
+    press(from);
+    for (int x = from.x(); x <= to.x(); x += 2)
+        move(pixelOn(sample, QPoint(x, from.y())));
+    release(to);
+
+    const QString program = quickSave();
+    const std::vector<double> points = hyperFunNumbers(program, "vect_ConvPoint0000");
+    ASSERT_GE(points.size(), 6u) << program.toStdString();
+    ASSERT_EQ(points.size() % 3, 0u);
+    const double s = 1.0; // the panel's S at start
+    for (std::size_t i = 3; i < points.size(); i += 3)
+        EXPECT_GT(point(points, i).distance(point(points, i - 3)), 10.0 / s) << i / 3;
+    Object* generated = generatedNamed("VomexConvPoint");
+    ASSERT_NE(generated, nullptr);
+    EXPECT_EQ(generated->getPosition(), samplePosition);
+}
+
+class RbfTest : public VomexToolTest
+{
+protected:
+    // count pixels on the sample that show different surfels, spread over the visible part.
+    std::vector<QPoint> distinctSurfelPixels(std::size_t count) const
+    {
+        std::vector<QPoint> pixels;
+        std::set<const SurfelInterface*> seen;
+        for (int y = 0; y < view()->height() && pixels.size() < count; y += 5)
+            for (int x = 0; x < view()->width() && pixels.size() < count; x += 5)
+                if (frame()->getObjectAt(x, y) == sample && seen.insert(frame()->getSurfelAt(x, y)).second)
+                    pixels.emplace_back(x, y);
+        return pixels;
+    }
+    // Left clicks on all but the last pixel, then a right click on the last one.
+    void clickPoints(const std::vector<QPoint>& pixels)
+    {
+        for (std::size_t i = 0; i + 1 < pixels.size(); ++i)
+            QTest::mouseClick(view(), Qt::LeftButton, {}, pixels[i]);
+        QTest::mouseClick(view(), Qt::RightButton, {}, pixels.back());
+    }
+};
+
+TEST_F(RbfTest, ThreeToTwoHundredPointsMakeAPrimitiveFewerOrMoreDoNot)
+{
+    choosePrimitive("rbf");
+    const std::vector<QPoint> pixels = distinctSurfelPixels(201);
+    ASSERT_EQ(pixels.size(), 201u);
+    struct Case
+    {
+        std::size_t points;
+        bool made;
+    };
+    int made = 0;
+    for (const Case& c : {Case{2, false}, Case{3, true}, Case{201, false}, Case{200, true}}) {
+        StatusBar::getInstance()->showMessage("before", 0);
+        clickPoints({pixels.begin(), pixels.begin() + std::ptrdiff_t(c.points)});
+        if (c.made)
+            ++made;
+        EXPECT_EQ(otherObjects().size(), made) << c.points;
+        if (!c.made) {
+            EXPECT_EQ(message(), "Incorrect number of points for RBF") << c.points;
+        }
+    }
+    const QString program = quickSave();
+    // The right click that ends a gesture is its last point: 3 user points and 8 box corners.
+    EXPECT_NE(program.indexOf("array vect_Rbf0000[33];"), -1);
+    EXPECT_NE(program.indexOf("array vect_Rbf0001[624];"), -1);
+}
+
+TEST_F(RbfTest, AClickOnAnotherObjectIsNotAValidPoint)
+{
+    // A second object beside the sample, seen in the view.
+    auto* other = new Object("Other");
+    for (int i = 0; i < 400; ++i) {
+        SurfelInterface* s = other->getSurfelCollection()->addSurfel(false);
+        s->setPosition({float(i % 20) * 2.0f, float(i / 20) * 2.0f, 0.0f});
+        s->setNormal(window->renderer()->camera().forward() * -1.0f);
+        s->setRadius(2.0f);
+    }
+    other->setPosition(window->renderer()->camera().getTarget() + window->renderer()->camera().right() * 5.0f, false);
+    scene->addObject(other, false, true);
+    window->renderer()->renderNow();
+    const QPoint onOther = pixelOn(other, QPoint(view()->width() / 2, view()->height() / 2));
+    ASSERT_GE(onOther.x(), 0);
+
+    choosePrimitive("rbf");
+    const std::vector<QPoint> pixels = distinctSurfelPixels(2);
+    QTest::mouseClick(view(), Qt::LeftButton, {}, pixels[0]);
+    QTest::mouseClick(view(), Qt::LeftButton, {}, pixels[1]);
+    QTest::mouseClick(view(), Qt::LeftButton, {}, onOther);
+    EXPECT_EQ(message(), "Point not valid");
+    // The gesture is over: a right click now starts a new list of one point.
+    QTest::mouseClick(view(), Qt::RightButton, {}, pixels[0]);
+    EXPECT_EQ(message(), "Incorrect number of points for RBF");
+    EXPECT_EQ(otherObjects(), QList<Object*>({other}));
+}
+
+TEST_F(VomexToolTest, NamesCountOnPerKindAndStartAgainWithANewTool)
+{
+    blockGesture();
+    blockGesture({-20, 18}, {30, 30});
+    sphereGesture();
+    QString program = quickSave();
+    for (const char* name : {"Block0000 = hfBlock", "Block0001 = hfBlock", "Sphere0000 = hfSphere"})
+        EXPECT_NE(program.indexOf(name), -1) << name << "\n" << program.toStdString();
+    QStringList names;
+    for (Object* o : otherObjects())
+        names << o->getName();
+    EXPECT_EQ(names, QStringList({"VomexBlock", "VomexBlock1", "VomexSphere"}));
+
+    unloadTool();
+    loadTool();
+    selectTool();
+    settle();
+    blockGesture();
+    program = quickSave();
+    EXPECT_NE(program.indexOf("Block0000 = hfBlock"), -1) << program.toStdString() << message().toStdString();
+    EXPECT_EQ(program.indexOf("Block0001"), -1);
+}
+
+TEST_F(VomexToolTest, DeleteTakesTheLastPrimitiveBackOnceAndNotAfterAReset)
+{
+    chooseTexture("red");
+    sphereGesture({20, 0}, {-40, 0});
+    const auto afterSphere = colorCounts(sample);
+    chooseTexture("blue");
+    blockGesture({30, 0}, {40, 0});
+    ASSERT_EQ(otherObjects().size(), 2);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(colorCounts(sample), afterSphere);
+    ASSERT_EQ(otherObjects().size(), 1);
+    EXPECT_EQ(otherObjects().front()->getName(), "VomexSphere");
+    QString program = quickSave();
+    EXPECT_EQ(program.indexOf("Block0000"), -1);
+    EXPECT_NE(program.indexOf("my_model = Sphere0000;"), -1) << "the union went with the block";
+
+    key(Qt::Key_Delete);
+    EXPECT_EQ(otherObjects().size(), 1);
+    EXPECT_EQ(colorCounts(sample), afterSphere);
+
+    blockGesture();
+    clickPanelButton("reset");
+    EXPECT_TRUE(otherObjects().isEmpty());
+    EXPECT_EQ(colorCounts(sample), (std::map<unsigned, unsigned>{{grey, sample->getSurfelCollection()->getNofSurfels()}}));
+    key(Qt::Key_Delete);
+    EXPECT_TRUE(otherObjects().isEmpty());
+    EXPECT_EQ(quickSave(), "");
+}
+
+TEST_F(VomexToolTest, F1WritesTheQuickSaveOrAnEmptyFileWithoutPrimitives)
+{
+    EXPECT_EQ(quickSave(), "");
+    EXPECT_TRUE(QFile::exists("quicksave.hf"));
+    EXPECT_EQ(message(), "No data to export !");
+    sphereGesture();
+    const QString program = quickSave();
+    EXPECT_TRUE(program.startsWith("my_model(x[3],a[1],s[3])\n{\n"));
+    EXPECT_TRUE(program.endsWith("my_model = Sphere0000;\n}\n"));
+    EXPECT_EQ(message(), "HyperFun Export to quicksave.hf successful.");
+}
+
+TEST_F(VomexToolTest, ChangingTheKindMidDragLeavesNoManagerBusy)
+{
+    choosePrimitive("sphere");
+    const QPoint from = samplePixel();
+    press(from);
+    move(from + QPoint(20, 0));
+    choosePrimitive("block");
+    move(from + QPoint(25, 0));
+    release(from + QPoint(25, 0));
+    EXPECT_TRUE(otherObjects().isEmpty()) << "the block manager had no gesture to end";
+    sphereGesture();
+    EXPECT_NE(generatedNamed("VomexSphere"), nullptr) << "the sphere manager takes a new press";
+}
+
+// --- Scene events ---
+
+TEST_F(VomexToolTest, RemovingTheActiveObjectDropsItsTreeAndGeneratedObjects)
+{
+    sphereGesture();
+    auto* next = new Object("Next");
+    scene->addObject(next, false, true);
+    StreamCapture errors(stderr);
+    scene->removeObject(sample, true);
+    sample = nullptr;
+    EXPECT_EQ(otherObjects(), QList<Object*>({next}));
+    EXPECT_EQ(scene->getActiveObject(), next);
+    EXPECT_TRUE(toolLines(errors).contains("Vomex : destruction of Vomex's Primitives"));
+    EXPECT_TRUE(toolLines(errors).contains("Vomex : new ColorVomexTree for the active Object."));
+    key(Qt::Key_Delete); // the last primitive went with its tree
+    EXPECT_EQ(otherObjects(), QList<Object*>({next}));
+}
+
+TEST_F(VomexToolTest, RemovingAnotherObjectAfterASwitchKeepsTheFormerActiveObjectsTree)
+{
+    sphereGesture();
+    Object* generated = generatedNamed("VomexSphere");
+    auto* b = new Object("B");
+    auto* c = new Object("C");
+    scene->addObject(b, false, true);
+    scene->addObject(c, false, true);
+    scene->setActiveObject(b);
+    EXPECT_FALSE(scene->containsObject(generated)) << "the sample's objects leave with it";
+    scene->removeObject(c, true);
+    scene->setActiveObject(sample);
+    // Shown again at once, and the tree is whole.
+    EXPECT_TRUE(scene->containsObject(generated));
+    EXPECT_NE(quickSave().indexOf("my_model = Sphere0000;"), -1);
+    key(Qt::Key_Delete);
+    EXPECT_FALSE(scene->containsObject(generated));
+}
+
+TEST_F(VomexToolTest, AGeneratedObjectTheUserRemovesIsForgotten)
+{
+    sphereGesture();
+    blockGesture({20, 0}, {30, 0});
+    Object* block = generatedNamed("VomexBlock");
+    ASSERT_NE(block, nullptr);
+    ObjectListWidget* list = window->objectList();
+    list->refresh();
+    const QList<QListWidgetItem*> items = list->list()->findItems("VomexBlock", Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1);
+    list->list()->setCurrentItem(items.front());
+    list->removeButton()->click();
+    EXPECT_EQ(generatedNamed("VomexBlock"), nullptr);
+    // Delete, reset and deselect must not touch the deleted object (the sanitizer build would see it).
+    key(Qt::Key_Delete);
+    EXPECT_EQ(quickSave().indexOf("Block0000"), -1);
+    window->selectTool(window->navigationTool());
+    selectTool();
+    clickPanelButton("reset");
+    EXPECT_TRUE(otherObjects().isEmpty());
+}
+
+TEST_F(VomexToolTest, CommandsWithoutAFileNameDoNothing)
+{
+    sphereGesture();
+    StatusBar::getInstance()->showMessage("before", 0);
+    for (const char* signal : {"exportHFSignal", "saveSignal", "loadSignal"})
+        QMetaObject::invokeMethod(panel(), signal, Q_ARG(QString, QString()));
+    EXPECT_EQ(message(), "before");
+    EXPECT_EQ(otherObjects().size(), 1);
+}
+
+TEST_F(VomexToolTest, ExportReportsAFileThatCannotBeOpened)
+{
+    sphereGesture();
+    QMetaObject::invokeMethod(panel(), "exportHFSignal", Q_ARG(QString, QString("missing/dir/x.hf")));
+    EXPECT_EQ(message(), "Error opening file");
+}
+
+} // namespace

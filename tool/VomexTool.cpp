@@ -1,0 +1,455 @@
+#include "VomexTool.h"
+
+#include "BlockManager.h"
+#include "ColorVomexTree.h"
+#include "ConvPointManager.h"
+#include "HyperFunExport.h"
+#include "Object.h"
+#include "PanelHelpers.h"
+#include "PrimitiveManager.h"
+#include "PrimitiveManagerException.h"
+#include "RbfManager.h"
+#include "RendererInterface.h"
+#include "RendererManager.h"
+#include "Scene.h"
+#include "SphereManager.h"
+#include "StatusBar.h"
+#include "UnionManager.h"
+#include "VomexConfigurationWidget.h"
+#include "VomexPrimitive.h"
+#include "VomexTexture.h"
+
+#include <QCursor>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QTextDocument>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+
+#include <cstdio>
+
+namespace {
+
+const QString unionKey = QStringLiteral("union");
+
+void showStatus(const QString& message)
+{
+    StatusBar::getInstance()->showMessage(message, 0);
+}
+
+void writeError(const char* line)
+{
+    std::fprintf(stderr, "%s\n", line);
+    std::fflush(stderr);
+}
+
+// The what's-this text shows the tool's icon through the text documents' default resource provider. Set while
+// the provider is the tool's, so that the tool takes back only a provider it set itself.
+bool& providesToolImage()
+{
+    static bool set = false;
+    return set;
+}
+
+} // namespace
+
+VomexTool::VomexTool()
+{
+    // The panel fills the texture map, which as a later member is built only once the initialisers are
+    // done; so the cursor and the panel are made here.
+    cursor = new QCursor(Qt::PointingHandCursor);
+    configurationWidget = new VomexConfigurationWidget(&textures);
+    primitiveManagers.insert(QStringLiteral("sphere"), SphereManager::getInstance());
+    primitiveManagers.insert(QStringLiteral("convpoint"), ConvPointManager::getInstance());
+    primitiveManagers.insert(QStringLiteral("rbf"), RbfManager::getInstance());
+    primitiveManagers.insert(QStringLiteral("block"), BlockManager::getInstance());
+    operatorManagers.insert(unionKey, UnionManager::getInstance());
+
+    connect(configurationWidget, &VomexConfigurationWidget::exportHFSignal, this, &VomexTool::handleExportHF);
+    connect(configurationWidget, &VomexConfigurationWidget::loadSignal, this, &VomexTool::handleLoad);
+    connect(configurationWidget, &VomexConfigurationWidget::saveSignal, this, &VomexTool::handleSave);
+    connect(configurationWidget, &VomexConfigurationWidget::resetSignal, this, &VomexTool::handleReset);
+    Scene* scene = Scene::getInstance();
+    connect(scene, &Scene::activeObjectChanged, this, &VomexTool::handleActiveObjectChanged);
+    connect(scene, &Scene::activeObjectAboutToChange, this, &VomexTool::handleActiveObjectAboutToChange);
+    connect(scene, &Scene::objectRemoved, this, &VomexTool::handleObjectRemoved);
+}
+
+VomexTool::~VomexTool()
+{
+    // The provider's code lives in this library, which the editor unloads after destroying the tool.
+    if (providesToolImage()) {
+        QTextDocument::setDefaultResourceProvider({});
+        providesToolImage() = false;
+    }
+    delete cursor;
+    delete configurationWidget;
+    qDeleteAll(textures);
+    textures.clear();
+
+    SphereManager::destroyInstance();
+    ConvPointManager::destroyInstance();
+    RbfManager::destroyInstance();
+    BlockManager::destroyInstance();
+    primitiveManagers.clear();
+    UnionManager::destroyInstance();
+    operatorManagers.clear();
+
+    Scene* scene = Scene::getInstance();
+    for (Object* o = scene->getFirstObject(); o; o = scene->getNextObject()) {
+        delete trees.value(o, nullptr);
+        trees.remove(o);
+        destroyGeneratedObjects(o);
+    }
+    // What is left belongs to objects that are no longer in the scene, and to the null key that selecting the
+    // tool with no active object makes. Their generated objects are out of the scene, so the tool owns them.
+    qDeleteAll(trees);
+    trees.clear();
+    while (!generatedObjects.isEmpty())
+        destroyGeneratedObjects(generatedObjects.firstKey());
+    lastPrimitive = nullptr;
+}
+
+QToolButton* VomexTool::addButtonToToolBar(QToolBar* toolBar)
+{
+    const QPixmap normal = iconPixmap(QStringLiteral("Resources/VomexToolIcon.png"));
+    const QPixmap disabled = iconPixmap(QStringLiteral("Resources/VomexToolIcon_disabled.png"));
+    QIcon icon;
+    icon.addPixmap(normal, QIcon::Normal);
+    icon.addPixmap(disabled, QIcon::Disabled);
+
+    toolButton = new QToolButton(toolBar);
+    toolButton->setIcon(icon);
+    toolButton->setToolTip(QStringLiteral("Vomex Tool"));
+    toolButton->setStatusTip(QStringLiteral("Paint with Vomex primitive"));
+    toolButton->setObjectName(QStringLiteral("Vomex Tool"));
+    toolButton->setCheckable(true);
+    toolButton->setEnabled(isAvailable());
+    toolButton->setWhatsThis(QStringLiteral("<img source=\"Vomex\"> Click this button to activate the Vomex tool"
+                                            "<ul><li>A Vomex Tool</li><li>Zolt Edition</li></ul>"));
+    QTextDocument::setDefaultResourceProvider([normal](const QUrl& url) {
+        return url == QUrl(QStringLiteral("Vomex")) ? QVariant(normal) : QVariant();
+    });
+    providesToolImage() = true;
+    return toolButton;
+}
+
+QToolButton* VomexTool::getToolButton()
+{
+    return toolButton;
+}
+
+QCursor* VomexTool::getToolCursor() const
+{
+    return cursor;
+}
+
+QWidget* VomexTool::getToolConfigurationWidget() const
+{
+    return configurationWidget;
+}
+
+bool VomexTool::isAvailable() const
+{
+    const RendererInterface* renderer = RendererManager::getInstance()->getMainRenderer();
+    return renderer && renderer->hasFrameBuffer() && Scene::getInstance()->getNofObjects() > 0;
+}
+
+PrimitiveManager* VomexTool::currentManager() const
+{
+    return primitiveManagers.value(configurationWidget->currentPrimitiveName(), nullptr);
+}
+
+ColorVomexTree* VomexTool::treeOf(Object* object)
+{
+    ColorVomexTree*& tree = trees[object];
+    if (!tree)
+        tree = new ColorVomexTree;
+    return tree;
+}
+
+void VomexTool::handleMousePressEvent(QMouseEvent* event)
+{
+    PrimitiveManager* manager = currentManager();
+    if (!manager)
+        return;
+    try {
+        manager->mousePressEvent(event, configurationWidget);
+    } catch (const PrimitiveManagerException& e) {
+        showStatus(e.getMessage());
+    }
+}
+
+void VomexTool::handleMouseMoveEvent(QMouseEvent* event)
+{
+    PrimitiveManager* manager = currentManager();
+    if (!manager)
+        return;
+    try {
+        manager->mouseMoveEvent(event);
+    } catch (const PrimitiveManagerException& e) {
+        showStatus(e.getMessage());
+    }
+}
+
+void VomexTool::handleMouseReleaseEvent(QMouseEvent* event)
+{
+    PrimitiveManager* manager = currentManager();
+    if (!manager)
+        return;
+    try {
+        manager->mouseReleaseEvent(event);
+    } catch (const PrimitiveManagerException& e) {
+        showStatus(e.getMessage());
+    }
+    VomexPrimitive* primitive = manager->takePrimitive();
+    if (!primitive)
+        return;
+    Object* active = Scene::getInstance()->getActiveObject();
+    Object* object = manager->takeObject();
+    if (!active) {
+        // The managers make nothing without an active object; should one still hand something over, it has
+        // no tree to go to.
+        Scene* scene = Scene::getInstance();
+        const bool autoDelete = scene->isAutoDelete();
+        scene->setAutoDelete(true);
+        if (object)
+            scene->removeObject(object, false);
+        scene->setAutoDelete(autoDelete);
+        delete primitive;
+        return;
+    }
+    GeneratedObjects*& inner = generatedObjects[active];
+    if (!inner)
+        inner = new GeneratedObjects;
+    inner->insert(primitive, object);
+
+    OperatorManager* operators = operatorManagers.value(configurationWidget->currentOperatorName(), nullptr);
+    if (!operators)
+        operators = operatorManagers.value(unionKey);
+    ColorVomexTree* tree = treeOf(active);
+    tree->insertPrimitive(primitive, operators->createOperator());
+    tree->colorObject(active);
+    lastPrimitive = primitive;
+    lastPrimitiveObject = active;
+}
+
+void VomexTool::handleKeyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Delete: {
+        if (!lastPrimitive)
+            return;
+        Scene* scene = Scene::getInstance();
+        const bool autoDelete = scene->isAutoDelete();
+        ColorVomexTree* tree = treeOf(lastPrimitiveObject);
+        delete tree->removePrimitive(lastPrimitive);
+        scene->setAutoDelete(true);
+        if (GeneratedObjects* inner = generatedObjects.value(lastPrimitiveObject, nullptr)) {
+            if (Object* object = inner->value(lastPrimitive, nullptr))
+                scene->removeObject(object, false);
+            inner->remove(lastPrimitive);
+        }
+        scene->setAutoDelete(autoDelete);
+        tree->colorObject(lastPrimitiveObject);
+        lastPrimitive = nullptr;
+        return;
+    }
+    case Qt::Key_F1:
+        exportHyperFun(QStringLiteral("quicksave.hf"));
+        return;
+    default:
+        return;
+    }
+}
+
+void VomexTool::handleKeyReleaseEvent(QKeyEvent* event)
+{
+    event->ignore();
+}
+
+void VomexTool::selectTool()
+{
+    Object* active = Scene::getInstance()->getActiveObject();
+    selected = true;
+    treeOf(active);
+    showGeneratedObjects(active);
+    writeError("Vomex : Selected");
+}
+
+void VomexTool::deselectTool()
+{
+    hideGeneratedObjects(Scene::getInstance()->getActiveObject(), false);
+    selected = false;
+    writeError("Vomex : Deselected");
+}
+
+void VomexTool::handleRendererWidgetRepainted() {}
+
+void VomexTool::showGeneratedObjects(Object* object)
+{
+    Scene* scene = Scene::getInstance();
+    // Generated objects are in the scene only while the tool is selected: the scene owns them then.
+    if (selected) {
+        if (const GeneratedObjects* inner = generatedObjects.value(object, nullptr))
+            for (Object* generated : *inner)
+                if (generated)
+                    scene->addObject(generated, false, false);
+    }
+    scene->emitRenderFrameSignal();
+}
+
+void VomexTool::hideGeneratedObjects(Object* object, bool destroy)
+{
+    Scene* scene = Scene::getInstance();
+    const bool autoDelete = scene->isAutoDelete();
+    scene->setAutoDelete(destroy);
+    if (const GeneratedObjects* inner = generatedObjects.value(object, nullptr)) {
+        for (Object* generated : *inner) {
+            if (selected)
+                scene->removeObject(generated, false);
+            else if (destroy && generated)
+                delete generated;
+        }
+    }
+    scene->emitRenderFrameSignal();
+    scene->setAutoDelete(autoDelete);
+}
+
+void VomexTool::destroyGeneratedObjects(Object* object)
+{
+    hideGeneratedObjects(object, true);
+    writeError("Vomex : destruction of Vomex's Primitives");
+    delete generatedObjects.value(object, nullptr);
+    generatedObjects.remove(object);
+}
+
+void VomexTool::discardTree(Object* object)
+{
+    delete trees.value(object, nullptr);
+    trees.remove(object);
+    if (lastPrimitive && lastPrimitiveObject == object)
+        lastPrimitive = nullptr;
+}
+
+bool VomexTool::isGeneratedObject(const Object* object) const
+{
+    for (const GeneratedObjects* inner : generatedObjects)
+        if (inner)
+            for (const Object* generated : *inner)
+                if (generated == object)
+                    return true;
+    return false;
+}
+
+void VomexTool::forgetRemovedObjects()
+{
+    Scene* scene = Scene::getInstance();
+    // While the tool is selected, the active object's generated objects are in the scene; one that is not
+    // was taken out by someone else (the editor's object list), who disposes of it.
+    if (selected) {
+        if (GeneratedObjects* inner = generatedObjects.value(scene->getActiveObject(), nullptr)) {
+            for (auto it = inner->begin(); it != inner->end();) {
+                if (it.value() && !scene->containsObject(it.value()))
+                    it = inner->erase(it);
+                else
+                    ++it;
+            }
+        }
+    }
+    QList<Object*> gone;
+    for (auto it = trees.keyBegin(); it != trees.keyEnd(); ++it)
+        if (*it && !scene->containsObject(*it) && !isGeneratedObject(*it))
+            gone.append(*it);
+    for (auto it = generatedObjects.keyBegin(); it != generatedObjects.keyEnd(); ++it)
+        if (*it && !scene->containsObject(*it) && !isGeneratedObject(*it) && !gone.contains(*it))
+            gone.append(*it);
+    for (Object* object : std::as_const(gone)) {
+        discardTree(object);
+        if (generatedObjects.contains(object))
+            destroyGeneratedObjects(object);
+    }
+}
+
+void VomexTool::handleActiveObjectAboutToChange()
+{
+    objectAboutToChange = Scene::getInstance()->getActiveObject();
+    if (objectAboutToChange)
+        hideGeneratedObjects(objectAboutToChange, false);
+}
+
+void VomexTool::handleActiveObjectChanged()
+{
+    Object* active = Scene::getInstance()->getActiveObject();
+    if (!active)
+        return;
+    if (trees.value(active, nullptr)) {
+        // Its generated objects left the scene when it stopped being active; they come back with it.
+        showGeneratedObjects(active);
+        return;
+    }
+    trees.insert(active, new ColorVomexTree);
+    writeError("Vomex : new ColorVomexTree for the active Object.");
+    showGeneratedObjects(active);
+}
+
+void VomexTool::handleObjectRemoved()
+{
+    // The scene announces the active object before it removes it; any other object that goes is found by
+    // looking for the keys that left the scene.
+    if (objectAboutToChange && !Scene::getInstance()->containsObject(objectAboutToChange)) {
+        discardTree(objectAboutToChange);
+        destroyGeneratedObjects(objectAboutToChange);
+    }
+    objectAboutToChange = nullptr;
+    forgetRemovedObjects();
+}
+
+void VomexTool::handleReset()
+{
+    Object* active = Scene::getInstance()->getActiveObject();
+    if (!active)
+        return;
+    discardTree(active);
+    destroyGeneratedObjects(active);
+    ColorVomexTree* tree = treeOf(active);
+    tree->colorObject(active);
+}
+
+void VomexTool::handleSave(QString fileName)
+{
+    Q_UNUSED(fileName);
+}
+
+void VomexTool::handleLoad(QString fileName)
+{
+    Q_UNUSED(fileName);
+}
+
+void VomexTool::handleExportHF(QString fileName)
+{
+    if (!fileName.isNull())
+        exportHyperFun(fileName);
+}
+
+bool VomexTool::exportHyperFun(const QString& fileName)
+{
+    Object* active = Scene::getInstance()->getActiveObject();
+    showStatus(QStringLiteral("Exporting Current Tree to ") + fileName + QStringLiteral(", wait ..."));
+    switch (HyperFunExport::writeFile(trees.value(active, nullptr), fileName)) {
+    case HyperFunExport::Result::Written:
+        showStatus(QStringLiteral("HyperFun Export to ") + fileName + QStringLiteral(" successful."));
+        return true;
+    case HyperFunExport::Result::NoData:
+        showStatus(QStringLiteral("No data to export !"));
+        return false;
+    case HyperFunExport::Result::OpenFailed:
+        showStatus(QStringLiteral("Error opening file"));
+        return false;
+    case HyperFunExport::Result::WriteFailed:
+        showStatus(QStringLiteral("Error writing file"));
+        return false;
+    }
+    return false;
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "ToolInterface.h"
+
+#include <QMap>
+#include <QString>
+
+class ColorVomexTree;
+class Object;
+class OperatorManager;
+class PrimitiveManager;
+class VomexConfigurationWidget;
+class VomexPrimitive;
+class VomexTexture;
+
+// The Vomex tool as the editor drives it: it turns the gestures of the primitive managers into primitives of
+// the active object's constructive colour tree and recolours the object, takes the last primitive back on
+// Delete, exports HyperFun programs, and keeps one tree per scene object and, per object, the scene objects
+// that show its primitives in step with the scene.
+//
+// Ownership: the tool owns its cursor, the settings panel, the texture library's textures, the trees, the
+// inner maps of generated objects, and the generated objects while they are out of the scene (the scene owns
+// them while they are in it: only while the tool is selected and their object is active). The primitive
+// managers and the union factory are singletons that the tool destroys when it ends, so that a new tool
+// starts their name counters again.
+class VomexTool final : public ToolInterface
+{
+    Q_OBJECT
+
+public:
+    VomexTool();
+    ~VomexTool() override;
+    VomexTool(const VomexTool&) = delete;
+    VomexTool& operator=(const VomexTool&) = delete;
+
+    QToolButton* addButtonToToolBar(QToolBar* toolBar) override;
+    QToolButton* getToolButton() override;
+    QCursor* getToolCursor() const override;
+    QWidget* getToolConfigurationWidget() const override;
+    // True when the editor has a renderer with a frame buffer and the scene has an object.
+    bool isAvailable() const override;
+    void handleMousePressEvent(QMouseEvent* event) override;
+    void handleMouseReleaseEvent(QMouseEvent* event) override;
+    void handleMouseMoveEvent(QMouseEvent* event) override;
+    // Delete takes the last primitive back (one step); F1 exports the active object's tree to
+    // "quicksave.hf" in the current directory.
+    void handleKeyPressEvent(QKeyEvent* event) override;
+    void handleKeyReleaseEvent(QKeyEvent* event) override;
+    void selectTool() override;
+    void deselectTool() override;
+
+    // Writes the active object's tree as a HyperFun program to fileName, reporting in the status bar. True
+    // when a program was written.
+    bool exportHyperFun(const QString& fileName);
+
+    // The tree of object, or null; owned by the tool.
+    ColorVomexTree* findTree(Object* object) const { return trees.value(object, nullptr); }
+
+public slots:
+    void handleRendererWidgetRepainted() override;
+
+private slots:
+    void handleExportHF(QString fileName);
+    void handleSave(QString fileName);
+    void handleLoad(QString fileName);
+    void handleReset();
+    void handleActiveObjectAboutToChange();
+    void handleActiveObjectChanged();
+    void handleObjectRemoved();
+
+private:
+    using GeneratedObjects = QMap<VomexPrimitive*, Object*>;
+
+    PrimitiveManager* currentManager() const;
+    // The tree of object, made (empty) if it has none.
+    ColorVomexTree* treeOf(Object* object);
+    // Deletes the tree of object, forgets the key, and clears lastPrimitive if that tree had it.
+    void discardTree(Object* object);
+    void showGeneratedObjects(Object* object);
+    void hideGeneratedObjects(Object* object, bool destroy);
+    void destroyGeneratedObjects(Object* object);
+    // Whether object is one of the generated objects the tool keeps.
+    bool isGeneratedObject(const Object* object) const;
+    // Forgets the generated objects that someone else took out of the scene while the tool had them in it,
+    // and the trees and generated objects of objects that left the scene.
+    void forgetRemovedObjects();
+
+    QCursor* cursor = nullptr;
+    QToolButton* toolButton = nullptr;
+    VomexConfigurationWidget* configurationWidget = nullptr;
+    QMap<QString, VomexTexture*> textures;
+    QMap<Object*, ColorVomexTree*> trees;
+    QMap<QString, PrimitiveManager*> primitiveManagers;
+    QMap<Object*, GeneratedObjects*> generatedObjects;
+    QMap<QString, OperatorManager*> operatorManagers;
+    VomexPrimitive* lastPrimitive = nullptr;
+    Object* lastPrimitiveObject = nullptr;
+    Object* objectAboutToChange = nullptr;
+    bool selected = false;
+};
