@@ -429,7 +429,7 @@ struct BandLists
     const Floats cx = dot(v, laneView.right), cy = dot(v, laneView.up), cz = dot(v, laneView.forward);
     const Floats length2 = dot(s.normal, s.normal);
     // Normals far from unit length could overflow or lose their digits here.
-    const Ints noNormal = length2 == 0.0f;
+    const Ints noNormal = (s.normal[0] == 0.0f) & (s.normal[1] == 0.0f) & (s.normal[2] == 0.0f);
     const Ints plainNormal = (length2 > 1e-20f) & (length2 < 1e20f);
     const Floats scale = 1.0f / sqrt(select(plainNormal, length2, spread(1.0f)));
     Floats n[3];
@@ -465,41 +465,34 @@ struct BandLists
     const Ints inWindow = (x1 - x0 < laneCount) & (y1 - y0 < laneCount) & (hx < 4.0f) & (hy < 4.0f);
     const Ints validNormal = plainNormal | noNormal;
     const Ints inFront = (cz > laneView.nearDepth) & (iz > 0.0f);
-    const Ints small = lanes & validNormal & inFront & (facing > 0.0f) & ~offScreen & inWindow;
-    // Whatever is neither small nor clearly out of sight gets a second look in double precision; a NaN
+    const Ints finiteCentre = (abs(px) < 1e30f) & (abs(py) < 1e30f);
+    const Ints visible = lanes & validNormal & inFront & (facing > 0.0f) & ~offScreen & finiteCentre;
+    const Ints small = laneView.windows ? visible & inWindow : Ints{};
+    // Splats of moderate size keep their single-precision ellipse.
+    const Ints medium = visible & ~small & (hx < 256.0f) & (hy < 256.0f);
+    // Whatever is neither drawn here nor clearly out of sight gets a second look in double precision; a NaN
     // fails every test, so it gets one too.
     const Ints hidden = validNormal & ((cz <= laneView.nearDepth) | (facing <= 0.0f) | offScreen);
-    const Ints slow = lanes & ~hidden & (laneView.windows ? ~small : spread(-1));
-    const auto setUpLarge = [&](int l) {
-        Splat records[largeRecords];
-        if (setUpLargeSplat(*object.surfels->getSurfel(index[l]), object.offset, view,
-                            object.firstId + index[l], records))
-            bands.appendLarge(records);
-    };
-    if (!laneView.windows) {
-        for (int l = 0; l < laneCount; ++l) {
-            if (slow[l])
-                setUpLarge(l);
-        }
-        return;
-    }
+    const Ints slow = lanes & ~hidden & ~small & ~medium;
 
     const Ints windowX = select(x0 < laneView.lastWindowX, x0, laneView.lastWindowX);
     const Ints windowY = select(y0 < laneView.lastWindowY, y0, laneView.lastWindowY);
-    Floats dx[laneCount], adx[laneCount];
-    for (int column = 0; column < laneCount; ++column) {
-        dx[column] = (__builtin_convertvector(windowX + column, Floats) + 0.5f) - px;
-        adx[column] = a * dx[column];
-    }
     Ints mask = {};
-#pragma GCC unroll 4
-    for (int row = 0; row < laneCount; ++row) {
-        const Floats dy = (__builtin_convertvector(windowY + row, Floats) + 0.5f) - py;
-        const Floats bdy = b * dy, cdy2 = (c * dy) * dy;
-#pragma GCC unroll 4
+    if (laneView.windows) {
+        Floats dx[laneCount], adx[laneCount];
         for (int column = 0; column < laneCount; ++column) {
-            const Floats q = (adx[column] + bdy) * dx[column] + cdy2;
-            mask |= (q <= 1.0f) & (1 << (laneCount * row + column));
+            dx[column] = (__builtin_convertvector(windowX + column, Floats) + 0.5f) - px;
+            adx[column] = a * dx[column];
+        }
+#pragma GCC unroll 4
+        for (int row = 0; row < laneCount; ++row) {
+            const Floats dy = (__builtin_convertvector(windowY + row, Floats) + 0.5f) - py;
+            const Floats bdy = b * dy, cdy2 = (c * dy) * dy;
+#pragma GCC unroll 4
+            for (int column = 0; column < laneCount; ++column) {
+                const Floats q = (adx[column] + bdy) * dx[column] + cdy2;
+                mask |= (q <= 1.0f) & (1 << (laneCount * row + column));
+            }
         }
     }
     // Lit by a light at the eye: each channel scaled by 0.25 + 0.75 cos, the fraction cut off.
@@ -519,16 +512,24 @@ struct BandLists
                            QRgb(color[l])},
                           firstBand[l], lastBand[l], keep[l] != 0);
     };
-    if (laneBits(slow) == 0) {
+    if (laneBits(medium | slow) == 0) {
         for (int l = 0; l < laneCount; ++l)
             appendSmall(l);
         return;
     }
     for (int l = 0; l < laneCount; ++l) {
-        if (slow[l])
-            setUpLarge(l);
-        else
+        Splat records[largeRecords];
+        if (keep[l]) {
             appendSmall(l);
+        } else if (medium[l]) {
+            records[0] = {x0[l], y0[l], 0u, iz[l], object.firstId + index[l], QRgb(color[l])};
+            const Ellipse e{x1[l], y1[l], px[l], py[l], a[l], b[l], c[l], {}};
+            std::memcpy(records + 1, &e, sizeof e);
+            bands.appendLarge(records);
+        } else if (slow[l] && setUpLargeSplat(*object.surfels->getSurfel(index[l]), object.offset, view,
+                                              object.firstId + index[l], records)) {
+            bands.appendLarge(records);
+        }
     }
 }
 

@@ -223,15 +223,18 @@ TEST_F(SplatRendererTest, SurfelsFacingAwayAreNotDrawnAndOnesWithoutANormalFaceT
         {"short normal", {0, 0, 1e-30f}, true},
         {"short normal away", {0, 0, -1e-30f}, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        objects.clear();
-        addObject({0, 0, 0}, {{{0, 0, 0}, c.normal}});
-        render();
-        const auto [x, y] = pixelOf({0, 0, 0});
-        EXPECT_EQ(frame.getObjectAt(x, y) != nullptr, c.drawn);
-        EXPECT_EQ(frame.coveredPixelCount() > 0, c.drawn);
+    // Discs of many pixels and discs within a few pixels.
+    for (const float radius : {0.5f, 0.02f}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", radius " + std::to_string(radius));
+            TearDown();
+            objects.clear();
+            addObject({0, 0, 0}, {{{0, 0, 0}, c.normal, radius}});
+            render();
+            const auto [x, y] = pixelOf({0, 0, 0});
+            EXPECT_EQ(frame.getObjectAt(x, y) != nullptr, c.drawn);
+            EXPECT_EQ(frame.coveredPixelCount() > 0, c.drawn);
+        }
     }
 }
 
