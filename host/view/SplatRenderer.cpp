@@ -26,8 +26,9 @@
 //
 // Most splats cover a few pixels of a window of four by four. The set-up finds those pixels once, four
 // surfels at a time, and the drawing pass only masks them into four rows of four pixels without a branch.
-// Larger splats, and surfels whose numbers do not fit the single-precision path, are set up in double
-// precision and tested against the ellipse's equation as they are drawn.
+// Larger splats keep their ellipse, which the drawing pass tests four pixels at a time. Huge splats, and
+// surfels whose numbers do not suit single precision (NaNs, normals far from unit length), are set up one by
+// one in double precision.
 
 namespace {
 
@@ -79,7 +80,7 @@ Ellipse ellipseOf(const Splat* records)
     return e;
 }
 
-// The camera as the set-up uses it, in double precision for the large splats.
+// The camera as the set-up uses it, in double precision for the one-by-one set-up.
 struct Projection
 {
     double right[3], up[3], forward[3];
@@ -404,20 +405,23 @@ struct BandLists
             lists[band].advance(largeRecords);
         }
     }
-    // Appends small splat to the lists of bands first and last (the same or the next band), if keep; written
-    // either way.
+    // Appends small splat to the lists of bands first and last (the same or the next band) if keep; written
+    // to the first band's list either way.
     [[gnu::always_inline]] void appendSmall(const Splat& splat, int first, int last, bool keep) const
     {
         *lists[first].room(1) = splat;
         lists[first].advance(keep);
-        *lists[last].room(1) = splat;
-        lists[last].advance(keep && last != first);
+        if (last != first && keep) [[unlikely]] {
+            *lists[last].room(1) = splat;
+            lists[last].advance(1);
+        }
     }
 };
 
 // Sets up four facing surfels of object (index[l] for the lanes set in lanes) in single precision and appends
-// the small splats among them to bands; the surfels that need the double-precision set-up go there, in
-// surfel order with the others.
+// their splats to bands in surfel order: small ones with their mask, larger ones with their ellipse, and the
+// ones that need it through setUpLargeSplat. Kept out of line: inlined into the loop that finds the facing
+// surfels, it leaves that loop short of registers.
 [[gnu::noinline]] void setUpFacingSurfels(const DrawnSurfels& object, const std::uint32_t index[laneCount],
                                           Ints lanes, const Projection& view, const LaneProjection& laneView,
                                           const BandLists& bands)
