@@ -40,12 +40,24 @@ protected:
         camera.setDistance(eyeDistance);
     }
 
-    void TearDown() override
+    void TearDown() override { clearScene(); }
+
+    // Takes the test's objects out of the scene and deletes them.
+    void clearScene()
     {
         Scene* scene = Scene::getInstance();
         scene->setAutoDelete(true);
         for (Object* o : objects)
             scene->removeObject(o, false);
+        objects.clear();
+    }
+
+    // Draws surfel as the only surfel of the only object, which lies at the origin.
+    void drawAlone(const SurfelData& surfel)
+    {
+        clearScene();
+        addObject({0, 0, 0}, {surfel});
+        render();
     }
 
     Object* addObject(const Vector3D& position, const std::vector<SurfelData>& surfels)
@@ -180,8 +192,7 @@ TEST_F(SplatRendererTest, TheNearerOfOverlappingSurfelsWinsAndTheFirstOfEquallyN
         camera.setViewport(setting.width, setting.height);
         for (const Order& order : orders) {
             SCOPED_TRACE(std::string(setting.name) + ", " + order.name);
-            TearDown();
-            objects.clear();
+            clearScene();
             const double x = setting.x + 0.5, y = setting.y + 0.5;
             const SurfelData first{
                 camera.unproject(x, y, order.firstDepth), {0, 0, 1}, setting.firstRadius, 0xFFFF0000u};
@@ -227,14 +238,79 @@ TEST_F(SplatRendererTest, SurfelsFacingAwayAreNotDrawnAndOnesWithoutANormalFaceT
     for (const float radius : {0.5f, 0.02f}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + ", radius " + std::to_string(radius));
-            TearDown();
-            objects.clear();
-            addObject({0, 0, 0}, {{{0, 0, 0}, c.normal, radius}});
-            render();
+            drawAlone({{0, 0, 0}, c.normal, radius});
             const auto [x, y] = pixelOf({0, 0, 0});
             EXPECT_EQ(frame.getObjectAt(x, y) != nullptr, c.drawn);
             EXPECT_EQ(frame.coveredPixelCount() > 0, c.drawn);
         }
+    }
+}
+
+TEST_F(SplatRendererTest, ATiltedDiscIsForeshortenedAcrossItsTilt)
+{
+    struct Case
+    {
+        const char* name;
+        Vector3D normal;
+        int wider; // 1: wider than high, -1: higher than wide, 0: as wide as high
+    };
+    const Case cases[] = {
+        {"facing the eye", {0, 0, 1}, 0},
+        {"tilted up", {0, 0.98f, 0.2f}, 1},
+        {"tilted down", {0, -0.98f, 0.2f}, 1},
+        {"tilted sideways", {0.98f, 0, 0.2f}, -1},
+    };
+    // The view's middle pixel holds the origin; at depth 10 a unit is 33 pixels.
+    camera.setViewport(321, 241);
+    const auto [x, y] = pixelOf({0, 0, 0});
+    // A disc of about two and a half pixels across and one of twenty.
+    for (const float radius : {0.036f, 0.3f}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", radius " + std::to_string(radius));
+            drawAlone({{0, 0, 0}, c.normal, radius});
+            int across = 0, down = 0;
+            for (int i = 0; i < frame.width(); ++i)
+                across += frame.getObjectAt(i, y) != nullptr;
+            for (int j = 0; j < frame.height(); ++j)
+                down += frame.getObjectAt(x, j) != nullptr;
+            ASSERT_GT(across, 0);
+            if (c.wider > 0)
+                EXPECT_GE(across, 2 * down);
+            else if (c.wider < 0)
+                EXPECT_GE(down, 2 * across);
+            else
+                EXPECT_EQ(across, down);
+        }
+    }
+}
+
+TEST_F(SplatRendererTest, ASurfelWithoutRadiusCoversOnlyThePixelWithinHalfAPixel)
+{
+    struct Case
+    {
+        const char* name;
+        double dx, dy; // from the centre of pixel (160, 120), in pixels
+        Vector3D normal;
+        int x, y; // the one pixel covered
+    };
+    // A normal of length 1e-30 takes the double-precision set-up.
+    const Vector3D z{0, 0, 1}, tiny{0, 0, 1e-30f};
+    const Case cases[] = {
+        {"at the centre", 0.0, 0.0, z, 160, 120},
+        {"0.45 pixels right", 0.45, 0.0, z, 160, 120},
+        {"0.55 pixels right", 0.55, 0.0, z, 161, 120},
+        {"0.45 pixels down", 0.0, 0.45, z, 160, 120},
+        {"0.55 pixels up", 0.0, -0.55, z, 160, 119},
+        {"0.45 pixels right, short normal", 0.45, 0.0, tiny, 160, 120},
+        {"0.55 pixels right, short normal", 0.55, 0.0, tiny, 161, 120},
+        {"0.55 pixels up, short normal", 0.0, -0.55, tiny, 160, 119},
+    };
+    camera.setViewport(321, 241);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        drawAlone({camera.unproject(160.5 + c.dx, 120.5 + c.dy, eyeDistance), c.normal, 0.0f});
+        EXPECT_NE(frame.getObjectAt(c.x, c.y), nullptr);
+        EXPECT_EQ(frame.coveredPixelCount(), 1u);
     }
 }
 
@@ -386,11 +462,7 @@ TEST_F(SplatRendererTest, HostileSurfelsDrawNothingOrAsMuchAsTheyCoverWithoutLea
         camera.setViewport(w, h);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(w) + "x" + std::to_string(h));
-            TearDown();
-            objects.clear();
-            const Vector3D position = camera.unproject(w / 2 + 0.5, h / 2 + 0.5, c.depth) + c.offset;
-            addObject({0, 0, 0}, {{position, c.normal, c.radius}});
-            render();
+            drawAlone({camera.unproject(w / 2 + 0.5, h / 2 + 0.5, c.depth) + c.offset, c.normal, c.radius});
             const std::size_t covered = frame.coveredPixelCount();
             if (c.coverage == none)
                 EXPECT_EQ(covered, 0u);
@@ -404,7 +476,8 @@ TEST_F(SplatRendererTest, HostileSurfelsDrawNothingOrAsMuchAsTheyCoverWithoutLea
 
 TEST_F(SplatRendererTest, SurfelsThatAreNotDrawnLeaveTheirNeighboursAsTheyWouldBeAlone)
 {
-    // Undrawable surfels between drawable ones, which are worked on several at a time.
+    // Undrawable surfels between drawable ones of a few pixels and of many, which are worked on several at
+    // a time.
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
     constexpr float inf = std::numeric_limits<float>::infinity();
     const SurfelData hostile[] = {
@@ -421,11 +494,11 @@ TEST_F(SplatRendererTest, SurfelsThatAreNotDrawnLeaveTheirNeighboursAsTheyWouldB
         {{0, 0, 9.995f}, {0, 0, 1}, 1.0f},
     };
     std::vector<SurfelData> plain, mixed;
+    // Eight by five apart from each other, every other one about two pixels across.
     for (int i = 0; i < 40; ++i) {
-        const float t = 0.157f * i;
-        const SurfelData s{{3.0f * std::cos(t), 2.0f * std::sin(t), 0.02f * i},
+        const SurfelData s{{0.8f * float(i % 8) - 2.8f, 0.8f * float(i / 8) - 1.6f, 0.02f * float(i)},
                            {0.2f, 0.1f, 1},
-                           0.1f + 0.01f * i,
+                           i % 2 == 0 ? 0.03f : 0.1f + 0.005f * float(i),
                            0xFF000000u | unsigned(i * 6) << 8};
         plain.push_back(s);
         mixed.push_back(hostile[i % std::size(hostile)]);
@@ -434,8 +507,7 @@ TEST_F(SplatRendererTest, SurfelsThatAreNotDrawnLeaveTheirNeighboursAsTheyWouldB
     addObject({0, 0, 0}, plain);
     render();
     const QImage alone = frame.image().copy();
-    TearDown();
-    objects.clear();
+    clearScene();
     addObject({0, 0, 0}, mixed);
     render();
     EXPECT_EQ(frame.image(), alone);
