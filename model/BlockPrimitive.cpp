@@ -5,6 +5,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cmath>
 
 BlockPrimitive::BlockPrimitive(const QString& name, const Vector3D& corner, float dx, float dy, float dz,
                                VomexTexture* texture)
@@ -25,8 +26,9 @@ void BlockPrimitive::colorsAt(const Vector3D* points, std::size_t count, QRgb* c
 
 BoundingBox BlockPrimitive::getBoundingBox()
 {
-    BoundingBox box{corner.x() - size.x() - 1, corner.y() - size.y() - 1, corner.z() - size.z() - 1,
-                    corner.x() + size.x() + 1, corner.y() + size.y() + 1, corner.z() + size.z() + 1};
+    const Vector3D reach(std::fabs(size.x()) + 1, std::fabs(size.y()) + 1, std::fabs(size.z()) + 1);
+    BoundingBox box{corner.x() - reach.x(), corner.y() - reach.y(), corner.z() - reach.z(),
+                    corner.x() + reach.x(), corner.y() + reach.y(), corner.z() + reach.z()};
     scaleBox(box, 1.5);
     return box;
 }
@@ -56,4 +58,11 @@ void BlockPrimitive::save(QTextStream& stream)
 void BlockPrimitive::load(QTextStream& stream)
 {
     stream >> name >> corner[0] >> corner[1] >> corner[2] >> size[0] >> size[1] >> size[2];
+}
+
+QString BlockPrimitive::problem() const
+{
+    if (!isFinite(corner) || !isFinite(size))
+        return name + QStringLiteral(": the corner and the edge lengths must be finite numbers");
+    return {};
 }

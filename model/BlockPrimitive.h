@@ -13,12 +13,15 @@ public:
 
     double getValue(const Vector3D& p) const override;
     void colorsAt(const Vector3D* points, std::size_t count, QRgb* colors) const override;
-    // A full edge length plus 1 on each side of the corner, grown by 1.5.
+    // A full edge length plus 1 on each side of the corner, grown by 1.5. A negative edge length claims the
+    // points on the other side of the corner, so the box spans both sides by the edge's length.
     BoundingBox getBoundingBox() override;
     void writeHyperFunDeclarations(QTextStream& stream) override;
     void writeHyperFunBody(QTextStream& stream) override;
     void save(QTextStream& stream) override;
     void load(QTextStream& stream) override;
+    // Set when the corner or an edge length is not a finite number.
+    QString problem() const override;
 
     Vector3D getCorner() const { return corner; }
     Vector3D getSize() const { return size; }

@@ -18,6 +18,8 @@ public:
 
     // The value apply passes to the host.
     unsigned argb() const { return packed; }
+    // Whether v can be a component of a colour.
+    static constexpr bool isComponent(int v) { return v >= 0 && v <= 255; }
     static constexpr unsigned pack(int red, int green, int blue)
     {
         return 0xFF000000u | (static_cast<unsigned>(red) << 16) | (static_cast<unsigned>(green) << 8) |

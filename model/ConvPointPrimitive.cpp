@@ -4,6 +4,9 @@
 
 #include <QTextStream>
 
+#include <algorithm>
+#include <cmath>
+
 ConvPointPrimitive::ConvPointPrimitive(const QString& name, double sFactor, QVector<Vector3D>* points,
                                        VomexTexture* texture, double threshold)
     : VomexPrimitive(name, texture), sFactor(sFactor), sSquared(sFactor * sFactor), threshold(threshold),
@@ -113,5 +116,8 @@ QString ConvPointPrimitive::problem() const
 {
     if (loadFailed || points->isEmpty())
         return pointListProblem(name, loadFailed);
+    if (!std::isfinite(sFactor) || !std::isfinite(threshold) ||
+        !std::all_of(points->begin(), points->end(), [](const Vector3D& p) { return isFinite(p); }))
+        return name + QStringLiteral(": S, the threshold and the points must be finite numbers");
     return {};
 }

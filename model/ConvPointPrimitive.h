@@ -30,7 +30,8 @@ public:
     // Replaces the points by those of the record. A negative count, or a record that ends or holds a word
     // that is not a number before its last point, leaves the primitive without points and with a problem.
     void load(QTextStream& stream) override;
-    // Set when there are no points or the last load failed.
+    // Set when there are no points, the last load failed, or S, the threshold or a point is not a finite
+    // number.
     QString problem() const override;
 
     double getSFactor() const { return sFactor; }

@@ -144,7 +144,8 @@ float PerlinNoiseColorTexture::turbulence(const Vector3D& p) const
 {
     float f = frequency;
     float sum = 0.0f;
-    if (f <= 1.0f)
+    // Halving ends for every finite frequency (after at most 128 octaves); an infinite one never would.
+    if (!(f > 1.0f) || !std::isfinite(f))
         return sum;
     do {
         sum += std::fabs(noise(p.x() * f, p.y() * f, p.z() * f)) / f;
@@ -226,9 +227,32 @@ void PerlinNoiseColorTexture::save(QTextStream& stream)
 
 void PerlinNoiseColorTexture::load(QTextStream& stream)
 {
-    int r1 = 0, g1 = 0, b1 = 0, r2 = 0, g2 = 0, b2 = 0;
-    stream >> name >> r1 >> g1 >> b1 >> r2 >> g2 >> b2 >> phase >> frequency >> amplitude >> bound1 >>
-        bound2 >> pattern;
+    int r1 = 0, g1 = 0, b1 = 0, r2 = 0, g2 = 0, b2 = 0, newPattern = 0;
+    float reals[5] = {0, 0, 0, 0, 0};
+    stream >> name >> r1 >> g1 >> b1 >> r2 >> g2 >> b2 >> reals[0] >> reals[1] >> reals[2] >> reals[3] >>
+        reals[4] >> newPattern;
+    loadProblem.clear();
+    for (int c : {r1, g1, b1, r2, g2, b2})
+        if (!ColorAttribute::isComponent(c))
+            loadProblem = name + QStringLiteral(": colour components must be 0 to 255");
+    // A frequency of infinity would make the turbulence's octaves never end; no other value means anything
+    // either when it is not finite.
+    for (float r : reals)
+        if (!std::isfinite(r))
+            loadProblem = name + QStringLiteral(": phase, frequency, amplitude and bounds must be finite numbers");
+    if (!loadProblem.isNull())
+        return;
     color1.setColor(QColor(r1, g1, b1));
     color2.setColor(QColor(r2, g2, b2));
+    phase = reals[0];
+    frequency = reals[1];
+    amplitude = reals[2];
+    bound1 = reals[3];
+    bound2 = reals[4];
+    pattern = newPattern;
+}
+
+QString PerlinNoiseColorTexture::problem() const
+{
+    return loadProblem;
 }

@@ -28,8 +28,10 @@ public:
     // The same hfA_NoiseP call for the three colour components, its numbers in general notation.
     void writeHyperFunBody(QTextStream& stream) override;
     void save(QTextStream& stream) override;
-    // Reads the name, the six colour components, the five reals and the pattern.
+    // Reads the name, the six colour components, the five reals and the pattern. Components outside 0 to
+    // 255 or reals that are not finite numbers leave every value as it was and set problem().
     void load(QTextStream& stream) override;
+    QString problem() const override;
 
     // Gradient noise at (x, y, z) from the shared tables: 0 at every lattice point, continuous everywhere.
     static float noise(float x, float y, float z);
@@ -60,4 +62,5 @@ private:
     float bound1;
     float bound2;
     int pattern;
+    QString loadProblem;
 };

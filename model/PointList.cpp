@@ -4,11 +4,13 @@
 
 #include <algorithm>
 
-bool readPoints(QTextStream& stream, QVector<Vector3D>& points)
+bool readPoints(QTextStream& stream, QVector<Vector3D>& points, qint64 maxCount, bool* tooMany)
 {
     qint64 count = -1;
     stream >> count;
-    if (stream.status() != QTextStream::Ok || count < 0)
+    if (tooMany)
+        *tooMany = stream.status() == QTextStream::Ok && count > maxCount;
+    if (stream.status() != QTextStream::Ok || count < 0 || count > maxCount)
         return false;
     for (qint64 i = 0; i < count; ++i) {
         float x = 0, y = 0, z = 0;

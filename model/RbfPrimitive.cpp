@@ -5,6 +5,7 @@
 
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -24,10 +25,7 @@ RbfPrimitive::RbfPrimitive(const QString& name, QVector<Vector3D>* points, Vomex
     fit();
 }
 
-RbfPrimitive::~RbfPrimitive()
-{
-    delete points;
-}
+RbfPrimitive::~RbfPrimitive() = default;
 
 void RbfPrimitive::fit()
 {
@@ -153,23 +151,29 @@ void RbfPrimitive::save(QTextStream& stream)
 void RbfPrimitive::load(QTextStream& stream)
 {
     points->clear();
-    if (readRecord(stream)) {
+    const State read = readRecord(stream);
+    if (read == State::Fitted) {
         fit();
         return;
     }
     points->clear();
     fit();
-    state = State::Unreadable;
+    state = read;
 }
 
-bool RbfPrimitive::readRecord(QTextStream& stream)
+RbfPrimitive::State RbfPrimitive::readRecord(QTextStream& stream)
 {
     QString newName;
     stream >> newName;
     if (stream.status() != QTextStream::Ok)
-        return false;
+        return State::Unreadable;
     name = newName;
-    return readPoints(stream, *points);
+    bool tooMany = false;
+    if (!readPoints(stream, *points, maxUserPoints, &tooMany))
+        return tooMany ? State::TooManyPoints : State::Unreadable;
+    if (!std::all_of(points->begin(), points->end(), [](const Vector3D& p) { return isFinite(p); }))
+        return State::NotFinite;
+    return State::Fitted;
 }
 
 QString RbfPrimitive::problem() const
@@ -181,6 +185,10 @@ QString RbfPrimitive::problem() const
         return pointListProblem(name, false);
     case State::Unreadable:
         return pointListProblem(name, true);
+    case State::TooManyPoints:
+        return name + QStringLiteral(": more than %1 points").arg(maxUserPoints);
+    case State::NotFinite:
+        return name + QStringLiteral(": the points must be finite numbers");
     case State::Unsolvable:
         return name + QStringLiteral(": the RBF system could not be solved");
     }

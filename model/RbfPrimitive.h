@@ -5,6 +5,7 @@
 
 #include <QVector>
 
+#include <memory>
 #include <vector>
 
 // An implicit surface through given points: a radial basis function interpolant with the kernel |r|³ and a
@@ -30,12 +31,17 @@ public:
     void writeHyperFunBody(QTextStream& stream) override;
     // The user's points only; the corners and coefficients are made anew by load.
     void save(QTextStream& stream) override;
-    // Replaces the points by those of the record and fits again. A negative count, or a record that ends or
-    // holds a word that is not a number before its last point, leaves the primitive without points and with a
-    // problem.
+    // Replaces the points by those of the record and fits again. A negative count or one above
+    // maxUserPoints, a point that is not a finite number, or a record that ends or holds a word that is not a
+    // number before its last point, leaves the primitive without points and with a problem; such a record is
+    // not fitted.
     void load(QTextStream& stream) override;
     // Set when there are no points, the last load failed, or the system of the last fit could not be solved.
     QString problem() const override;
+
+    // The most points a record may give: a fit costs memory by the square and time by the cube of the count,
+    // and the tool never makes more.
+    static constexpr int maxUserPoints = 200;
 
     // After a fit: the user's points followed by the eight box corners.
     const QVector<Vector3D>& getPoints() const { return *points; }
@@ -61,15 +67,17 @@ private:
         Fitted,
         NoPoints,
         Unreadable,
+        TooManyPoints,
+        NotFinite,
         Unsolvable
     };
 
     // Adds the corners of the box around the user's points and solves for the coefficients.
     void fit();
-    // Reads the fields of load into this primitive; false at the first field that cannot be read.
-    bool readRecord(QTextStream& stream);
+    // Reads the fields of load into this primitive: Fitted when they can be fitted, otherwise what is wrong.
+    State readRecord(QTextStream& stream);
 
-    QVector<Vector3D>* points;
+    std::unique_ptr<QVector<Vector3D>> points;
     qsizetype userPointCount = 0;
     std::vector<double> coefficients;
     BoundingBox boundingBox;

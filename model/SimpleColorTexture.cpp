@@ -34,7 +34,14 @@ void SimpleColorTexture::load(QTextStream& stream)
 {
     int red = 0, green = 0, blue = 0;
     stream >> name >> red >> green >> blue;
-    attribute.setColor(QColor(red, green, blue));
+    badColor = !ColorAttribute::isComponent(red) || !ColorAttribute::isComponent(green) || !ColorAttribute::isComponent(blue);
+    if (!badColor)
+        attribute.setColor(QColor(red, green, blue));
+}
+
+QString SimpleColorTexture::problem() const
+{
+    return badColor ? name + QStringLiteral(": colour components must be 0 to 255") : QString();
 }
 
 SimpleColorTexture* defaultTexture()

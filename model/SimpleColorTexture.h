@@ -14,13 +14,17 @@ public:
     QRgb colorAt(const Vector3D& p) const override;
     void writeHyperFunBody(QTextStream& stream) override;
     void save(QTextStream& stream) override;
+    // Reads the name and the three components; components outside 0 to 255 leave the colour as it was and
+    // set problem().
     void load(QTextStream& stream) override;
+    QString problem() const override;
 
     QColor getColor() const { return attribute.getColor(); }
     void setColor(const QColor& color) { attribute.setColor(color); }
 
 private:
     ColorAttribute attribute;
+    bool badColor = false;
 };
 
 // The black texture named "default" that primitives carry until their real texture is known. It lives as long

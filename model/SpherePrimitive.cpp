@@ -4,6 +4,8 @@
 
 #include <QTextStream>
 
+#include <cmath>
+
 SpherePrimitive::SpherePrimitive(const QString& name, const Vector3D& center, float radius,
                                  VomexTexture* texture)
     : VomexPrimitive(name, texture), center(center), radius(radius)
@@ -53,4 +55,11 @@ void SpherePrimitive::save(QTextStream& stream)
 void SpherePrimitive::load(QTextStream& stream)
 {
     stream >> name >> center[0] >> center[1] >> center[2] >> radius;
+}
+
+QString SpherePrimitive::problem() const
+{
+    if (!isFinite(center) || !std::isfinite(radius))
+        return name + QStringLiteral(": the centre and the radius must be finite numbers");
+    return {};
 }

@@ -17,6 +17,8 @@ public:
     void writeHyperFunBody(QTextStream& stream) override;
     void save(QTextStream& stream) override;
     void load(QTextStream& stream) override;
+    // Set when the centre or the radius is not a finite number.
+    QString problem() const override;
 
     Vector3D getCenter() const { return center; }
     float getRadius() const { return radius; }

@@ -7,7 +7,7 @@ class SurfelInterface;
 class VomexAttribute
 {
 public:
-    virtual ~VomexAttribute() = default;
     // notify: the host refreshes its view after this change.
     virtual void apply(SurfelInterface* surfel, Scene* scene, bool notify) = 0;
+    virtual ~VomexAttribute() = default;
 };

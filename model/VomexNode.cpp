@@ -2,15 +2,25 @@
 
 #include "Vector3D.h"
 
+#include <vector>
+
 VomexNode::VomexNode(const QString& name) : name(name) {}
 
 void VomexNode::deleteChildren()
 {
-    for (VomexNode* child : {left, right}) {
-        if (child) {
-            child->deleteChildren();
-            delete child;
-        }
+    // With an explicit list instead of recursion, a tree of any depth is deleted without running out of
+    // stack.
+    std::vector<VomexNode*> pending;
+    for (VomexNode* child : {left, right})
+        if (child)
+            pending.push_back(child);
+    while (!pending.empty()) {
+        VomexNode* node = pending.back();
+        pending.pop_back();
+        for (VomexNode* child : {node->left, node->right})
+            if (child)
+                pending.push_back(child);
+        delete node;
     }
 }
 

@@ -25,6 +25,11 @@ public:
     // from several threads at once.
     virtual QRgb colorAt(const Vector3D& p) const = 0;
 
+    // Null when the texture is usable, otherwise a short message naming it and saying what is wrong with the
+    // values its last load read (a colour component outside 0 to 255, a real that is not a finite number).
+    // A texture with a problem keeps the values it had before that load.
+    virtual QString problem() const { return {}; }
+
     void writeHyperFunModel(QTextStream&) override {}
     void writeHyperFunDeclarations(QTextStream&) override {}
 

@@ -71,6 +71,24 @@ VomexPrimitive* VomexTree::removePrimitive(VomexPrimitive* primitive)
     return primitive;
 }
 
+std::vector<VomexNode*> VomexTree::nodes() const
+{
+    std::vector<VomexNode*> all;
+    std::vector<VomexNode*> pending;
+    if (root)
+        pending.push_back(root);
+    while (!pending.empty()) {
+        VomexNode* node = pending.back();
+        pending.pop_back();
+        all.push_back(node);
+        if (node->getRight())
+            pending.push_back(node->getRight());
+        if (node->getLeft())
+            pending.push_back(node->getLeft());
+    }
+    return all;
+}
+
 void VomexTree::setRoot(VomexNode* node)
 {
     root = current = node;

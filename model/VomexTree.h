@@ -2,6 +2,8 @@
 
 #include <QTextStream>
 
+#include <vector>
+
 class Object;
 class SurfelCollection;
 class VomexAttribute;
@@ -35,6 +37,9 @@ public:
     // Makes node the root and its leftmost descendant the insertion point. The previous model is not deleted.
     void setRoot(VomexNode* node);
     VomexNode* getCurrent() const { return current; }
+    // Every node of the tree, each before its children and the left subtree before the right one; empty for
+    // an empty tree. Walked without recursion, so any depth is fine.
+    std::vector<VomexNode*> nodes() const;
     void colorObject(Object* object);
 
 protected:

@@ -48,3 +48,9 @@ public:
 private:
     float v[3] = {0.0f, 0.0f, 0.0f};
 };
+
+// Whether every coordinate of v is a finite number.
+inline bool isFinite(const Vector3D& v)
+{
+    return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
+}

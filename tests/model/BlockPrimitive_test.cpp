@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 struct ValueCase
@@ -30,6 +33,20 @@ TEST(BlockPrimitive, BoundingBoxReachesAnEdgePlusOneAndGrowsByOnePointFive)
 {
     BlockPrimitive b("B", {0, 0, 0}, 2, 2, 2, defaultTexture());
     EXPECT_EQ(b.getBoundingBox(), BoundingBox({-4.5, -4.5, -4.5, 4.5, 4.5, 4.5}));
+    // A negative edge claims the other side of the corner; the box still spans it, low below high.
+    BlockPrimitive negative("N", {0, 0, 0}, -2, 2, -3, defaultTexture());
+    const BoundingBox box = negative.getBoundingBox();
+    EXPECT_EQ(box, BoundingBox({-4.5, -4.5, -6, 4.5, 4.5, 6}));
+    EXPECT_GT(negative.getValue({-1, 1, -1.5f}), 0.0);
+}
+
+TEST(BlockPrimitive, ValuesThatAreNotFiniteAreAProblem)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_TRUE(BlockPrimitive("B", {0, 0, 0}, 1, 1, 1, defaultTexture()).problem().isNull());
+    EXPECT_EQ(BlockPrimitive("B", {0, inf, 0}, 1, 1, 1, defaultTexture()).problem(),
+              "B: the corner and the edge lengths must be finite numbers");
+    EXPECT_FALSE(BlockPrimitive("B", {0, 0, 0}, 1, std::nanf(""), 1, defaultTexture()).problem().isNull());
 }
 
 TEST(BlockPrimitive, RecordRoundTrip)

@@ -90,6 +90,10 @@ TEST_F(NoiseFunction, TurbulenceSumsOctavesFromTheFrequencyDown)
     EXPECT_FLOAT_EQ(blackWhite(0, 0, 1.5, 1).turbulence(p), n(1.5f));
     EXPECT_FLOAT_EQ(blackWhite(0, 0, 8.0, 1).turbulence(p), n(8) + n(4) + n(2));
     EXPECT_GT(blackWhite(0, 0, 8.0, 1).turbulence(p), 0.0f);
+    // The octaves end for any frequency: the largest float takes 128 of them (the call returns), infinity
+    // none.
+    blackWhite(0, 0, 3.4e38, 1).turbulence(p);
+    EXPECT_EQ(blackWhite(0, 0, std::numeric_limits<double>::infinity(), 1).turbulence(p), 0.0f);
 }
 
 // With a frequency of 1 the turbulence is 0 and t is the phase, so each pattern's value has a closed form.

@@ -144,7 +144,11 @@ TEST(RbfPrimitive, LoadStopsAtABadRecordAndLeavesAProblem)
     };
     const Case cases[] = {
         {"Bad -1 0 0 0  red", "Bad: the point list could not be read"},
-        {"Bad 2000000000 0 0 0 1 1 1", "Bad: the point list could not be read"},
+        // Refused before a single point is read: the fit would cost the count squared in memory.
+        {"Bad 2000000000 0 0 0 1 1 1", "Bad: more than 200 points"},
+        {"Bad 201 0 0 0 1 1 1", "Bad: more than 200 points"},
+        {"Bad 3 0 0 0 1 inf 0 0 1 0 red", "Bad: the points must be finite numbers"},
+        {"Bad 3 0 0 0 1 nan 0 0 1 0 red", "Bad: the points must be finite numbers"},
         {"Bad 2 0 0 0 1 red", "Bad: the point list could not be read"},
         {"Bad three 0 0 0", "Bad: the point list could not be read"},
         {"", "Rbf0001: the point list could not be read"},
