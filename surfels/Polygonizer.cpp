@@ -267,24 +267,52 @@ void Polygonizer::setBoundingBox(QVector<double> box)
     if (box.size() >= 6) {
         boxMin = {box[0], box[1], box[2]};
         boxMax = {box[3], box[4], box[5]};
-        if (boxMin[0] < boxMax[0] && boxMin[1] < boxMax[1] && boxMin[2] < boxMax[2])
+        bool usable = true;
+        for (int a = 0; a < 3; ++a)
+            usable = usable && std::isfinite(boxMin[a]) && std::isfinite(boxMax[a]) && boxMin[a] < boxMax[a];
+        if (usable)
             return;
     }
+    useDefaultBox();
+}
+
+void Polygonizer::useDefaultBox()
+{
     boxMin = {-10.0, -10.0, -10.0};
     boxMax = {10.0, 10.0, 10.0};
 }
 
 void Polygonizer::setResolution(QVector<int> resolution)
 {
-    if (resolution.size() >= 3 && resolution[0] >= 2 && resolution[1] >= 2 && resolution[2] >= 2)
-        cells = {resolution[0], resolution[1], resolution[2]};
-    else
-        cells = {30, 30, 30};
+    if (resolution.size() >= 3 && resolution[0] >= 2 && resolution[1] >= 2 && resolution[2] >= 2) {
+        // Grid indices are ints, and a triangle corner holds four times an index in 32 bits.
+        const std::int64_t points = (std::int64_t(resolution[0]) + 1) * (std::int64_t(resolution[1]) + 1) *
+                                    (std::int64_t(resolution[2]) + 1);
+        if (points <= maxGridPoints) {
+            cells = {resolution[0], resolution[1], resolution[2]};
+            return;
+        }
+    }
+    cells = {30, 30, 30};
+}
+
+bool Polygonizer::cellsAdvance() const
+{
+    for (int a = 0; a < 3; ++a) {
+        const double size = (boxMax[a] - boxMin[a]) / cells[a];
+        if (!(size > 0.0) || !std::isfinite(size) || boxMin[a] + size == boxMin[a] || boxMax[a] - size == boxMax[a])
+            return false;
+    }
+    return true;
 }
 
 void Polygonizer::run()
 {
     mesh = PolygonMesh();
+    // A box so thin, or so far out, that a cell adds nothing to its coordinates would stack every grid
+    // plane on one another.
+    if (!cellsAdvance())
+        useDefaultBox();
     allocateGrids();
     for (int a = 0; a < 3; ++a) {
         cellSize[a] = std::abs((boxMax[a] - boxMin[a]) / cells[a]);
@@ -295,8 +323,9 @@ void Polygonizer::run()
         for (int i = 1; i <= cells[a]; ++i)
             planes[i] = planes[i - 1] + cellSize[a];
     }
-    const int m = (cells[0] + cells[1] + cells[2]) / 3;
-    const int t = 8 * m * m;
+    // About 8 m² vertices for m cells a side; only a hint, so it is capped rather than trusted for huge grids.
+    const std::int64_t m = (std::int64_t(cells[0]) + cells[1] + cells[2]) / 3;
+    const int t = int(std::min<std::int64_t>(8 * m * m, std::int64_t(1) << 24));
     mesh.reserve(t, t / 2, attributeCount);
 
     MeshFill fill;

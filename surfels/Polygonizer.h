@@ -29,11 +29,14 @@ public:
     Polygonizer(const Polygonizer&) = delete;
     Polygonizer& operator=(const Polygonizer&) = delete;
 
-    // xmin, ymin, zmin, xmax, ymax, zmax; with fewer than six values, or min not below max on every axis, the
-    // box from (-10, -10, -10) to (10, 10, 10) is used instead.
+    // xmin, ymin, zmin, xmax, ymax, zmax; with fewer than six values, a value that is not finite, or min not
+    // below max on every axis, the box from (-10, -10, -10) to (10, 10, 10) is used instead.
     void setBoundingBox(QVector<double> box);
-    // Cells along x, y and z; with fewer than three values, or any of them below 2, 30 on every axis.
+    // Cells along x, y and z; with fewer than three values, any of them below 2, or more than maxGridPoints
+    // grid points, 30 on every axis. A box whose cells would be too small to change its coordinates is
+    // replaced by the default box when the polygonizer runs.
     void setResolution(QVector<int> resolution);
+    static constexpr std::int64_t maxGridPoints = INT32_MAX / 4;
     void setComputeNormals(bool on) { computeNormals = on; }
     // Lets run call the field function on several threads at once, one per core, each thread with a point
     // and an attribute array of its own. Only for a thread-safe field function whose value and attribute
@@ -85,6 +88,9 @@ private:
     // edge's start plus the vertex's rank among the vertices on the edges from that point.
     using CellTriangle = std::array<std::uint32_t, 3>;
 
+    void useDefaultBox();
+    // Whether each cell of the box at the current resolution moves the coordinates along every axis.
+    bool cellsAdvance() const;
     int gridIndex(int i, int j, int k) const { return (i * (cells[1] + 1) + j) * (cells[2] + 1) + k; }
     // The edges are visited in groups, each a list of tasks: the edges of one x slab, or of the last x plane.
     int taskCount() const;

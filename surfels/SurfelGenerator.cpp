@@ -7,6 +7,7 @@
 #include "VomexPrimitive.h"
 #include "VomexTexture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace SurfelGenerator {
@@ -37,6 +38,10 @@ void setCurrentPrimitive(VomexPrimitive* primitive)
 
 void generateSurfels(VomexPrimitive* primitive, Object* object, const BoundingBox& box, QColor color)
 {
+    // A box with a value that is not a number comes from a primitive whose own values are not (a damaged
+    // file): its field means nothing and its surfels would all be at NaN.
+    if (!std::all_of(box.begin(), box.end(), [](double v) { return std::isfinite(v); }))
+        return;
     SurfelCollection* surfels = object->getSurfelCollection();
     setCurrentPrimitive(primitive);
     Polygonizer polygonizer(evaluateCurrentPrimitive);
@@ -84,8 +89,9 @@ void generateSurfels(VomexPrimitive* primitive, Object* object, const BoundingBo
 void generateSphereSurfels(Object* object, float radius, const ColorAttribute& attribute, int longitudeSteps,
                            int latitudeSteps)
 {
-    // A negative step count would wrap to billions of rings or surfels; it adds nothing, like 0 and 1.
-    if (latitudeSteps <= 1 || longitudeSteps < 0)
+    // A negative step count would wrap to billions of rings or surfels; it adds nothing, like 0 and 1, and
+    // so does a radius that is not a finite number.
+    if (latitudeSteps <= 1 || longitudeSteps < 0 || !std::isfinite(radius))
         return;
     constexpr float pi = 3.1415927f;
     constexpr float halfPi = 1.5707964f;

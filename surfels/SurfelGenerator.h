@@ -26,12 +26,14 @@ constexpr int sphereLatitudeSteps = 16;
 // Polygonizes the primitive's field inside box (xmin, ymin, zmin, xmax, ymax, zmax) and adds to object one
 // surfel per triangle, in triangle order: at the triangle's centroid, with the mean of its vertices' outward
 // normals, a radius of the box diagonal over 1000 and the given colour. A box with fewer than six values is
-// polygonized, and sizes the surfels, as the default box of the Polygonizer.
+// polygonized, and sizes the surfels, as the default box of the Polygonizer; a box with a value that is not
+// a finite number adds nothing.
 void generateSurfels(VomexPrimitive* primitive, Object* object, const BoundingBox& box, QColor color);
 
 // Adds the surfels of a sphere of the given radius about the object's origin: latitudeSteps - 1 rings (no
 // poles) of longitudeSteps + 1 surfels each, the last of a ring repeating the first, with radius / 50 as
-// surfel radius and the attribute's colour. Nothing is added for fewer than two latitude steps.
+// surfel radius and the attribute's colour. Nothing is added for fewer than two latitude steps or a radius
+// that is not a finite number.
 void generateSphereSurfels(Object* object, float radius, const ColorAttribute& attribute, int longitudeSteps,
                            int latitudeSteps);
 

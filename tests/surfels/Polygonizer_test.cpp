@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -129,7 +131,9 @@ TEST(Polygonizer, ResolutionAndBoxFallBacks)
     for (const ResolutionCase& c :
          {ResolutionCase{{18, 18, 18}, {18, 18, 18}}, ResolutionCase{{2, 3, 4}, {2, 3, 4}},
           ResolutionCase{{1, 18, 18}, {30, 30, 30}}, ResolutionCase{{18, 18, -5}, {30, 30, 30}},
-          ResolutionCase{{18, 18}, {30, 30, 30}}}) {
+          ResolutionCase{{18, 18}, {30, 30, 30}},
+          // Grid indices would overflow 32 bits.
+          ResolutionCase{{2000, 2000, 2000}, {30, 30, 30}}, ResolutionCase{{INT_MAX, 2, 2}, {30, 30, 30}}}) {
         Polygonizer p(FieldUnderTest::evaluate);
         p.setResolution({5, 5, 5});
         p.setResolution(c.given);
@@ -147,6 +151,7 @@ TEST(Polygonizer, ResolutionAndBoxFallBacks)
          {BoxCase{"valid", {-1, -2, -3, 1, 2, 3}, true}, BoxCase{"flat in x", {1, -1, -1, 1, 1, 1}, false},
           BoxCase{"inverted in z", {-1, -1, 1, 1, 1, -1}, false},
           BoxCase{"not a number", {-1, -1, nan, 1, 1, 1}, false},
+          BoxCase{"infinite", {-1, -1, -HUGE_VAL, 1, 1, 1}, false},
           BoxCase{"five values", {-1, -1, -1, 1, 1}, false}}) {
         Polygonizer p(FieldUnderTest::evaluate);
         p.setBoundingBox({-5, -5, -5, 5, 5, 5});
@@ -156,6 +161,15 @@ TEST(Polygonizer, ResolutionAndBoxFallBacks)
         EXPECT_EQ(p.getBoxMinimum(), low) << c.name;
         EXPECT_EQ(p.getBoxMaximum(), high) << c.name;
     }
+}
+
+// A box so far from the origin that its cells do not change a coordinate is polygonized as the default box.
+TEST(Polygonizer, ABoxWhoseCellsRoundToNothingRunsAsTheDefaultBox)
+{
+    const Polygonized run = polygonized([](const Point&) { return 1.0; }, {1e20, 0, 0, 1e20 + 1e5, 1, 1}, 18);
+    EXPECT_EQ(run.polygonizer->getBoxMinimum(), (std::array<double, 3>{-10, -10, -10}));
+    EXPECT_EQ(run.polygonizer->getBoxMaximum(), (std::array<double, 3>{10, 10, 10}));
+    EXPECT_EQ(FieldUnderTest::current().low, (Point{-10, -10, -10}));
 }
 
 TEST(Polygonizer, PositiveFieldIsSampledOncePerGridPointAndYieldsNothing)

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <QTextStream>
 
 #include <cmath>
@@ -188,6 +191,20 @@ TEST(SurfelGenerator, FieldNegativeInTheWholeBoxGivesNoSurfels)
     SpherePrimitive sphere("S", {0, 0, 0}, 1.0f, defaultTexture());
     Object object("o");
     generateQuietly(&sphere, &object, {5, 5, 5, 7, 7, 7}, Qt::white);
+    EXPECT_EQ(object.getSurfelCollection()->getNofSurfels(), 0u);
+}
+
+// A primitive a damaged file made, with values that are not numbers, shows nothing rather than surfels at
+// NaN.
+TEST(SurfelGenerator, ValuesThatAreNotFiniteGiveNoSurfels)
+{
+    const float nan = std::nanf("");
+    SpherePrimitive sphere("S", {nan, 0, 0}, 1.0f, defaultTexture());
+    Object object("o");
+    generateQuietly(&sphere, &object, sphere.getBoundingBox(), Qt::white);
+    EXPECT_EQ(object.getSurfelCollection()->getNofSurfels(), 0u);
+    generateSphereSurfels(&object, std::numeric_limits<float>::infinity(), ColorAttribute(1, 2, 3), 16, 16);
+    generateSphereSurfels(&object, nan, ColorAttribute(1, 2, 3), 16, 16);
     EXPECT_EQ(object.getSurfelCollection()->getNofSurfels(), 0u);
 }
 
