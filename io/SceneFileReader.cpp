@@ -1,0 +1,274 @@
+#include "SceneFileReader.h"
+
+#include "NodeFactory.h"
+#include "Object.h"
+#include "PerlinNoiseColorTexture.h"
+#include "Scene.h"
+#include "SimpleColorTexture.h"
+#include "TextureLibrary.h"
+#include "VomexIOException.h"
+#include "VomexOperator.h"
+#include "VomexPrimitive.h"
+#include "VomexTree.h"
+
+#include <QFile>
+#include <QHash>
+#include <QSet>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// What a read has made so far. Until the tree takes the nodes they belong to the read; when it fails, the
+// nodes are deleted and the objects made for the primitives are taken out of the scene and the object's map.
+class ReadState final
+{
+public:
+    explicit ReadState(QMap<VomexPrimitive*, Object*>* generated) : generated(generated) {}
+    ~ReadState()
+    {
+        if (kept)
+            return;
+        Scene* scene = Scene::getInstance();
+        const bool autoDelete = scene->isAutoDelete();
+        scene->setAutoDelete(false);
+        for (const auto& [primitive, object] : objects) {
+            if (generated && generated->value(primitive) == object)
+                generated->remove(primitive);
+            scene->removeObject(object, false);
+            delete object;
+        }
+        scene->setAutoDelete(autoDelete);
+        for (VomexNode* node : nodes)
+            delete node;
+    }
+    ReadState(const ReadState&) = delete;
+    ReadState& operator=(const ReadState&) = delete;
+
+    void addNode(VomexNode* node) { nodes.push_back(node); }
+    void addObject(VomexPrimitive* primitive, Object* object)
+    {
+        objects.emplace_back(primitive, object);
+        if (generated)
+            generated->insert(primitive, object);
+        Scene::getInstance()->addObject(object, false, false);
+    }
+    // The tree has taken the nodes; the objects stay where they are.
+    void keep() { kept = true; }
+
+private:
+    QMap<VomexPrimitive*, Object*>* generated;
+    std::vector<VomexNode*> nodes;
+    std::vector<std::pair<VomexPrimitive*, Object*>> objects;
+    bool kept = false;
+};
+
+[[noreturn]] void fail(const QString& message)
+{
+    throw VomexIOException(message);
+}
+
+// The words of the file, read one at a time with the checks every field needs.
+class WordReader final
+{
+public:
+    explicit WordReader(QTextStream& stream) : stream(stream) {}
+
+    // The next word; false at the end of the file.
+    bool next(QString& word)
+    {
+        stream >> word;
+        return stream.status() == QTextStream::Ok && !word.isEmpty();
+    }
+    // Skips words up to and including marker; false when the file ends first.
+    bool skipTo(const QString& marker)
+    {
+        QString word;
+        while (next(word))
+            if (word == marker)
+                return true;
+        return false;
+    }
+    // The next word as a decimal integer; where names the place in messages.
+    int integer(const QString& where)
+    {
+        QString word;
+        if (!next(word))
+            fail(QStringLiteral("Error the file ends in ") + where);
+        bool ok = false;
+        const int value = word.toInt(&ok, 10);
+        if (!ok)
+            fail(QStringLiteral("Error \"") + word + QStringLiteral("\" is not a whole number in ") + where);
+        return value;
+    }
+    QString word(const QString& where)
+    {
+        QString w;
+        if (!next(w))
+            fail(QStringLiteral("Error the file ends in ") + where);
+        return w;
+    }
+    // After an element read its record: the record must have been there in full, with numbers where numbers
+    // belong.
+    void checkRecord(const QString& where)
+    {
+        if (stream.status() == QTextStream::ReadPastEnd)
+            fail(QStringLiteral("Error the file ends in ") + where);
+        if (stream.status() != QTextStream::Ok)
+            fail(QStringLiteral("Error a word where a number belongs in ") + where);
+    }
+
+private:
+    QTextStream& stream;
+};
+
+template <typename Texture> void readTexture(QTextStream& stream, WordReader& words, TextureLibrary& textures,
+                                             std::unique_ptr<Texture> texture, const char* line,
+                                             const QString& where)
+{
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+    texture->load(stream);
+    words.checkRecord(where);
+    if (const QString problem = texture->problem(); !problem.isNull())
+        fail(QStringLiteral("Error in ") + where + QStringLiteral(": ") + problem);
+    textures.addTexture(texture.release());
+}
+
+void readTextures(QTextStream& stream, WordReader& words, TextureLibrary& textures)
+{
+    for (int ordinal = 1;; ++ordinal) {
+        const QString where = QStringLiteral("texture %1 of the file").arg(ordinal);
+        if (words.integer(where) == 0)
+            return;
+        const QString type = words.word(where);
+        if (type == QLatin1String("SimpleColorTexture")) {
+            readTexture(stream, words, textures,
+                        std::make_unique<SimpleColorTexture>(QStringLiteral("default"), ColorAttribute(0, 0, 0)),
+                        "simple", where);
+        } else if (type == QLatin1String("PerlinNoiseColorTexture")) {
+            readTexture(stream, words, textures,
+                        std::make_unique<PerlinNoiseColorTexture>(QStringLiteral("PerlinNoise"),
+                                                                  ColorAttribute(0, 0, 0),
+                                                                  ColorAttribute(255, 255, 255), 0.0, 2.0, 8.0, 0.0,
+                                                                  2.0, 0),
+                        "perlin", where);
+        } else {
+            fail(QStringLiteral("Error not recognize texture type"));
+        }
+    }
+}
+
+void readTree(QTextStream& stream, WordReader& words, VomexTree* tree, Object* owner, TextureLibrary& textures,
+              QMap<VomexPrimitive*, Object*>* generated, NodeFactory& factory)
+{
+    ReadState state(generated);
+    // Nodes by index, without a table sized by numbers from the file.
+    QHash<int, VomexNode*> byIndex;
+    QHash<VomexNode*, int> depth;
+    QSet<VomexNode*> children;
+    VomexNode* last = nullptr;
+    for (int line = 1;; ++line) {
+        const QString where = QStringLiteral("node line %1 of the file").arg(line);
+        const int index = words.integer(where);
+        if (index == 0)
+            break;
+        if (index < 0 || byIndex.contains(index))
+            fail(QStringLiteral("Error node index %1 is negative or used twice, in ").arg(index) + where);
+        const int leftIndex = words.integer(where);
+        const int rightIndex = words.integer(where);
+        const QString type = words.word(where);
+        const QString kind = words.word(where);
+
+        VomexNode* node = nullptr;
+        VomexPrimitive* primitive = nullptr;
+        if (type == QLatin1String("operator")) {
+            node = factory.createOperator(kind);
+            if (!node)
+                fail(QStringLiteral("Bad operator type in file"));
+        } else if (type != QLatin1String("primitive")) {
+            fail(QStringLiteral("Bad type in file"));
+        } else {
+            primitive = factory.createPrimitive(kind);
+            if (!primitive)
+                fail(QStringLiteral("Bad primitive type in file"));
+            node = primitive;
+        }
+        state.addNode(node);
+
+        VomexNode* childNodes[2] = {nullptr, nullptr};
+        const int childIndices[2] = {leftIndex, rightIndex};
+        for (int c = 0; c < 2; ++c) {
+            if (childIndices[c] == -1)
+                continue;
+            VomexNode* child = byIndex.value(childIndices[c], nullptr);
+            if (!child)
+                fail(QStringLiteral("Error child index %1 names no earlier node, in ").arg(childIndices[c]) + where);
+            if (children.contains(child) || (c == 1 && child == childNodes[0]))
+                fail(QStringLiteral("Error node %1 is a child twice, in ").arg(childIndices[c]) + where);
+            childNodes[c] = child;
+        }
+        if (primitive && (childNodes[0] || childNodes[1]))
+            fail(QStringLiteral("Error a primitive with a child, in ") + where);
+        if (!primitive && (!childNodes[0] || !childNodes[1]))
+            fail(QStringLiteral("Error an operator without two children, in ") + where);
+        int nodeDepth = 1;
+        for (VomexNode* child : childNodes) {
+            if (!child)
+                continue;
+            children.insert(child);
+            child->setParent(node);
+            nodeDepth = std::max(nodeDepth, depth.value(child) + 1);
+        }
+        node->setLeft(childNodes[0]);
+        node->setRight(childNodes[1]);
+        if (nodeDepth > maxSceneTreeDepth)
+            fail(QStringLiteral("Error the tree is deeper than %1 levels, in ").arg(maxSceneTreeDepth) + where);
+        depth.insert(node, nodeDepth);
+        byIndex.insert(index, node);
+        last = node;
+
+        const QString record = where + QStringLiteral(" (") + type + QStringLiteral(" ") + kind + QStringLiteral(")");
+        node->load(stream);
+        words.checkRecord(record);
+        if (primitive) {
+            if (const QString problem = primitive->problem(); !problem.isNull())
+                fail(QStringLiteral("Error in ") + record + QStringLiteral(": ") + problem);
+            const QString textureName = words.word(record);
+            // A name the library does not know (the shared default texture is never in it) paints with the
+            // default texture.
+            VomexTexture* texture = textures.findTexture(textureName);
+            primitive->setTexture(texture ? texture : defaultTexture());
+            if (Object* object = factory.createPrimitiveObject(primitive, owner))
+                state.addObject(primitive, object);
+        }
+    }
+    if (!byIndex.isEmpty() && byIndex.size() - children.size() != 1)
+        fail(QStringLiteral("Error the nodes of the file do not form one tree"));
+    tree->setRoot(last);
+    state.keep();
+}
+
+} // namespace
+
+void readSceneFile(VomexTree* tree, Object* owner, TextureLibrary& textures,
+                   QMap<VomexPrimitive*, Object*>* generated, NodeFactory& factory, const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw VomexIOException(QStringLiteral("Error opening file"));
+    QTextStream stream(&file);
+    // Integers are decimal: "017" is 17, not octal 15.
+    stream.setIntegerBase(10);
+    WordReader words(stream);
+    if (!words.skipTo(QStringLiteral("TEXTURES")))
+        fail(QStringLiteral("Error no TEXTURES in file"));
+    readTextures(stream, words, textures);
+    if (!words.skipTo(QStringLiteral("VTT")))
+        fail(QStringLiteral("Error no VTT in file"));
+    readTree(stream, words, tree, owner, textures, generated, factory);
+}

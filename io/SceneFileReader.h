@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+class NodeFactory;
+class Object;
+class TextureLibrary;
+class VomexPrimitive;
+class VomexTree;
+
+// The deepest tree a file may hold: operations on a tree recurse from the root to its leaves.
+constexpr int maxSceneTreeDepth = 10000;
+
+// Reads fileName into tree, which must be empty. The file's textures are registered in textures as their
+// records are read (and stay there whatever happens later); primitives take the library's texture of the
+// name their record ends with, or the default texture when there is none. For each primitive read, the
+// factory's scene object (if it makes one) is recorded in generated and added to the scene. On any failure
+// a VomexIOException says what is wrong and where; tree then stays empty, every node read is deleted, and
+// the objects made for them are taken out of the scene and of generated and deleted.
+void readSceneFile(VomexTree* tree, Object* owner, TextureLibrary& textures,
+                   QMap<VomexPrimitive*, Object*>* generated, NodeFactory& factory, const QString& fileName);
