@@ -12,16 +12,24 @@
 #include "RendererInterface.h"
 #include "RendererManager.h"
 #include "Scene.h"
+#include "SceneFileIO.h"
+#include "SceneFileReader.h"
+#include "SceneFileWriter.h"
 #include "SphereManager.h"
 #include "StatusBar.h"
+#include "StringTools.h"
 #include "UnionManager.h"
 #include "VomexConfigurationWidget.h"
+#include "VomexIOException.h"
+#include "VomexOperator.h"
 #include "VomexPrimitive.h"
 #include "VomexTexture.h"
 
 #include <QCursor>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
@@ -36,6 +44,57 @@ const QString unionKey = QStringLiteral("union");
 void showStatus(const QString& message)
 {
     StatusBar::getInstance()->showMessage(message, 0);
+}
+
+// The levels from the root down to node, node included.
+int depthOf(const VomexNode* node)
+{
+    int depth = 0;
+    for (; node; node = node->getParent())
+        ++depth;
+    return depth;
+}
+
+// Renames node, if its name is in names, to the first free name of the same kind: the name without its
+// trailing digits, followed by a number of at least four digits. Adds the name it ends with to names.
+void giveDistinctName(VomexNode* node, QSet<QString>& names)
+{
+    QString name = node->getName();
+    if (names.contains(name.toLower())) {
+        static const QRegularExpression trailingDigits(QStringLiteral("[0-9]+$"));
+        const QString base = QString(name).remove(trailingDigits);
+        for (unsigned n = 0;; ++n) {
+            name = StringTools::appendSequenceNumber(base, n, 4);
+            if (!names.contains(name.toLower()))
+                break;
+        }
+        node->setName(name);
+    }
+    names.insert(name.toLower());
+}
+
+// The names of the tree's nodes, in lower case: HyperFun does not tell "Ball" from "ball".
+QSet<QString> lowerCaseNames(const VomexTree& tree)
+{
+    QSet<QString> names;
+    for (const VomexNode* node : tree.nodes())
+        names.insert(node->getName().toLower());
+    return names;
+}
+
+// The first node name of tree that cannot be a HyperFun variable (letters, digits and "_", starting with a
+// letter) or that another node has too, compared without case; null when every name can.
+QString unusableHyperFunName(const VomexTree& tree)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
+    QSet<QString> seen;
+    for (const VomexNode* node : tree.nodes()) {
+        const QString name = node->getName();
+        if (!identifier.match(name).hasMatch() || seen.contains(name.toLower()))
+            return name;
+        seen.insert(name.toLower());
+    }
+    return {};
 }
 
 void writeError(const char* line)
@@ -225,11 +284,31 @@ void VomexTool::handleMouseReleaseEvent(QMouseEvent* event)
         inner = new GeneratedObjects;
     inner->insert(primitive, object);
 
+    ColorVomexTree* tree = treeOf(active);
+    // Every operation on a tree walks it from the root down; a tree no file could hold is not made either.
+    if (depthOf(tree->getCurrent()) + 1 > maxSceneTreeDepth) {
+        inner->remove(primitive);
+        Scene* scene = Scene::getInstance();
+        const bool autoDelete = scene->isAutoDelete();
+        scene->setAutoDelete(true);
+        if (object)
+            scene->removeObject(object, false);
+        scene->setAutoDelete(autoDelete);
+        delete primitive;
+        showStatus(QStringLiteral("The tree of this object is full: %1 levels").arg(maxSceneTreeDepth));
+        return;
+    }
     OperatorManager* operators = operatorManagers.value(configurationWidget->currentOperatorName(), nullptr);
     if (!operators)
         operators = operatorManagers.value(unionKey);
-    ColorVomexTree* tree = treeOf(active);
-    tree->insertPrimitive(primitive, operators->createOperator());
+    VomexOperator* op = operators->createOperator();
+    // The managers' and the union's counters know nothing of names a loaded file brought in; HyperFun
+    // needs every node's name to be its own.
+    QSet<QString> names = lowerCaseNames(*tree);
+    giveDistinctName(primitive, names);
+    if (tree->getRoot())
+        giveDistinctName(op, names);
+    tree->insertPrimitive(primitive, op);
     tree->colorObject(active);
     lastPrimitive = primitive;
     lastPrimitiveObject = active;
@@ -419,12 +498,33 @@ void VomexTool::handleReset()
 
 void VomexTool::handleSave(QString fileName)
 {
-    Q_UNUSED(fileName);
+    Object* active = Scene::getInstance()->getActiveObject();
+    ColorVomexTree* tree = trees.value(active, nullptr);
+    if (fileName.isNull() || !active || !tree)
+        return;
+    try {
+        writeSceneFile(textures, tree, fileName);
+    } catch (const VomexIOException& e) {
+        showStatus(e.getMessage());
+    }
 }
 
 void VomexTool::handleLoad(QString fileName)
 {
-    Q_UNUSED(fileName);
+    Object* active = Scene::getInstance()->getActiveObject();
+    if (fileName.isNull() || !active)
+        return;
+    handleReset();
+    GeneratedObjects*& inner = generatedObjects[active];
+    if (!inner)
+        inner = new GeneratedObjects;
+    ColorVomexTree* tree = treeOf(active);
+    try {
+        readSceneFile(tree, active, configurationWidget, inner, primitiveManagers, operatorManagers, fileName);
+        tree->colorObject(active);
+    } catch (const VomexIOException& e) {
+        showStatus(e.getMessage());
+    }
 }
 
 void VomexTool::handleExportHF(QString fileName)
@@ -437,7 +537,17 @@ bool VomexTool::exportHyperFun(const QString& fileName)
 {
     Object* active = Scene::getInstance()->getActiveObject();
     showStatus(QStringLiteral("Exporting Current Tree to ") + fileName + QStringLiteral(", wait ..."));
-    switch (HyperFunExport::writeFile(trees.value(active, nullptr), fileName)) {
+    ColorVomexTree* tree = trees.value(active, nullptr);
+    // HyperFun assigns each node's name as a variable: a name that cannot be one, or that two nodes share,
+    // would make a program that does not run. The file is left as it was.
+    if (tree) {
+        if (const QString name = unusableHyperFunName(*tree); !name.isNull()) {
+            showStatus(QStringLiteral("Cannot export: the node name \"") + name +
+                       QStringLiteral("\" is not a distinct HyperFun name"));
+            return false;
+        }
+    }
+    switch (HyperFunExport::writeFile(tree, fileName)) {
     case HyperFunExport::Result::Written:
         showStatus(QStringLiteral("HyperFun Export to ") + fileName + QStringLiteral(" successful."));
         return true;

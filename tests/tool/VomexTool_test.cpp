@@ -10,6 +10,7 @@
 #include <QMetaMethod>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTextDocument>
 #include <QToolBar>
 
@@ -555,3 +556,148 @@ TEST_F(VomexToolTest, ExportReportsAFileThatCannotBeOpened)
 }
 
 } // namespace
+
+// --- Scene files ---
+
+class SceneFileCommandTest : public VomexToolTest
+{
+protected:
+    void save(const QString& file) { QMetaObject::invokeMethod(panel(), "saveSignal", Q_ARG(QString, file)); }
+    void load(const QString& file) { QMetaObject::invokeMethod(panel(), "loadSignal", Q_ARG(QString, file)); }
+    QString inWorkDir(const QString& name) const { return workDir.filePath(name); }
+    QStringList otherNames() const
+    {
+        QStringList names;
+        for (Object* o : otherObjects())
+            names << o->getName();
+        return names;
+    }
+};
+
+TEST_F(SceneFileCommandTest, SavingAndLoadingGivesBackTheTreeItsObjectsAndItsColours)
+{
+    chooseTexture("N&Bnoise");
+    sphereGesture({25, 0}, {-40, 0});
+    chooseTexture("red");
+    blockGesture({20, 10}, {40, 0});
+    const auto colours = colorCounts(sample);
+    save(inWorkDir("scene.vmx"));
+    clickPanelButton("reset");
+    ASSERT_EQ(quickSave(), "");
+
+    load(inWorkDir("scene.vmx"));
+    // The file keeps six significant digits, so the first reload may move a boundary surfel or two.
+    const auto reloaded = colorCounts(sample);
+    EXPECT_NEAR(double(reloaded.at(red)), double(colours.at(red)), 0.01 * colours.at(red));
+    // Each primitive read is shown by a polygonized object of its own, named after it.
+    QStringList names = otherNames();
+    names.sort();
+    EXPECT_EQ(names, QStringList({"VomexBlock0000", "VomexSphere0000"}));
+    // From then on a save and a load give back exactly the same tree and colours.
+    const QString program = quickSave();
+    EXPECT_NE(program.indexOf("Sphere0000 = hfSphere"), -1);
+    EXPECT_NE(program.indexOf("Block0000 = hfBlock"), -1);
+    save(inWorkDir("again.vmx"));
+    load(inWorkDir("again.vmx"));
+    EXPECT_EQ(quickSave(), program);
+    EXPECT_EQ(colorCounts(sample), reloaded);
+    // Delete has nothing to take back after a load.
+    key(Qt::Key_Delete);
+    EXPECT_EQ(quickSave(), program);
+}
+
+TEST_F(SceneFileCommandTest, AFailedLoadLeavesAnEmptyTreeAndTheColoursOfTheReset)
+{
+    sphereGesture();
+    load(inWorkDir("missing.vmx"));
+    EXPECT_EQ(message(), "Error opening file");
+    EXPECT_TRUE(otherObjects().isEmpty());
+    const auto greyOnly = std::map<unsigned, unsigned>{{grey, sample->getSurfelCollection()->getNofSurfels()}};
+    EXPECT_EQ(colorCounts(sample), greyOnly);
+    EXPECT_EQ(quickSave(), "");
+
+    QFile bad(inWorkDir("bad.vmx"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("TEXTURES\n0 \nVTT\n2 -1 -1 primitive sphere A 0 0 0 30 red\n3 -1 -1 primitive sphere B 0 0 0 20 red\n"
+              "1 2 3 operator union U\n4 -1 -1 primitive cone C\n0\n");
+    bad.close();
+    load(inWorkDir("bad.vmx"));
+    EXPECT_EQ(message(), "Bad primitive type in file");
+    EXPECT_TRUE(otherObjects().isEmpty()) << "the objects made for A and B went with them";
+    EXPECT_EQ(colorCounts(sample), greyOnly) << "a failed load does not recolour";
+    EXPECT_EQ(quickSave(), "");
+}
+
+TEST_F(SceneFileCommandTest, SavingWhereNoFileCanBeMadeSaysSo)
+{
+    sphereGesture();
+    save(inWorkDir("missing/dir/scene.vmx"));
+    EXPECT_EQ(message(), "Error opening file");
+}
+
+// A file whose texture replaces one that another object's tree still paints with: the old texture stays
+// alive for that tree (the sanitizer build would see a freed one).
+TEST_F(SceneFileCommandTest, ALoadThatReplacesATextureInUseLeavesNoDanglingTexture)
+{
+    chooseTexture("red");
+    sphereGesture();
+    const auto colours = colorCounts(sample);
+    auto* other = new Object("Other");
+    SurfelInterface* s = other->getSurfelCollection()->addSurfel(false);
+    s->setRadius(1.0f);
+    scene->addObject(other, false, true);
+    scene->setActiveObject(other);
+
+    QFile file(inWorkDir("green-red.vmx"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("TEXTURES\n1 SimpleColorTexture red 0 255 0\n0 \nVTT\n1 -1 -1 primitive sphere S 0 0 0 5 red\n0\n");
+    file.close();
+    load(inWorkDir("green-red.vmx"));
+    EXPECT_EQ(other->getSurfelCollection()->getSurfel(0)->getDiffuseColor(), 0xFF00FF00u);
+
+    scene->setActiveObject(sample);
+    key(Qt::Key_Delete);
+    blockGesture({-10, 20}, {30, 30});
+    key(Qt::Key_Delete);
+    EXPECT_EQ(colorCounts(sample).count(red), 0u) << "the sphere was taken back";
+    (void)colours;
+}
+
+TEST_F(SceneFileCommandTest, GesturesAfterALoadGetNamesOfTheirOwn)
+{
+    sphereGesture();
+    blockGesture({20, 10}, {40, 0});
+    save(inWorkDir("scene.vmx"));
+    // A new tool's counters start again at 0; its gestures must not take the loaded names.
+    unloadTool();
+    loadTool();
+    selectTool();
+    settle();
+    load(inWorkDir("scene.vmx"));
+    sphereGesture({15, 0}, {0, 30});
+    blockGesture({15, 10}, {-30, -20});
+    const QString program = quickSave();
+    EXPECT_EQ(message(), "HyperFun Export to quicksave.hf successful.");
+    QSet<QString> assigned;
+    const QRegularExpression statement("\\n([A-Za-z][A-Za-z0-9_]*) = hf");
+    for (auto it = statement.globalMatch(program); it.hasNext();) {
+        const QString name = it.next().captured(1).toLower();
+        EXPECT_FALSE(assigned.contains(name)) << name.toStdString() << " is assigned twice";
+        assigned.insert(name);
+    }
+    EXPECT_EQ(assigned.size(), 7) << "four primitives and three unions";
+}
+
+TEST_F(SceneFileCommandTest, AnExportRefusesNamesHyperFunCannotTell)
+{
+    QFile file(inWorkDir("names.vmx"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("TEXTURES\n0 \nVTT\n2 -1 -1 primitive sphere Ball 0 0 0 5 x\n3 -1 -1 primitive sphere ball 0 0 0 5 x\n"
+               "1 2 3 operator union U\n0\n");
+    file.close();
+    load(inWorkDir("names.vmx"));
+    QFile::remove("quicksave.hf");
+    key(Qt::Key_F1);
+    EXPECT_TRUE(message().startsWith("Cannot export: the node name \"ball\"")) << message().toStdString();
+    EXPECT_FALSE(QFile::exists("quicksave.hf"));
+}

@@ -1,0 +1,62 @@
+#include "SceneFileIO.h"
+
+#include "NodeFactory.h"
+#include "OperatorManager.h"
+#include "PrimitiveManager.h"
+#include "SceneFileReader.h"
+#include "SurfelGenerator.h"
+#include "TextureLibrary.h"
+#include "VomexConfigurationWidget.h"
+
+namespace {
+
+class PanelTextureLibrary final : public TextureLibrary
+{
+public:
+    explicit PanelTextureLibrary(VomexConfigurationWidget* panel) : panel(panel) {}
+    VomexTexture* findTexture(const QString& name) const override { return panel->findTexture(name); }
+    void addTexture(SimpleColorTexture* texture) override { panel->addTexture(texture); }
+    void addTexture(PerlinNoiseColorTexture* texture) override { panel->addTexture(texture); }
+
+private:
+    VomexConfigurationWidget* panel;
+};
+
+class ManagerNodeFactory final : public NodeFactory
+{
+public:
+    ManagerNodeFactory(const QMap<QString, PrimitiveManager*>& primitives,
+                       const QMap<QString, OperatorManager*>& operators)
+        : primitives(primitives), operators(operators)
+    {
+    }
+    VomexPrimitive* createPrimitive(const QString& kind) override
+    {
+        PrimitiveManager* manager = primitives.value(kind, nullptr);
+        return manager ? manager->createPrimitive() : nullptr;
+    }
+    VomexOperator* createOperator(const QString& kind) override
+    {
+        OperatorManager* manager = operators.value(kind, nullptr);
+        return manager ? manager->createOperator() : nullptr;
+    }
+    Object* createPrimitiveObject(VomexPrimitive* primitive, Object* owner) override
+    {
+        return SurfelGenerator::createPrimitiveObject(primitive, owner);
+    }
+
+private:
+    const QMap<QString, PrimitiveManager*>& primitives;
+    const QMap<QString, OperatorManager*>& operators;
+};
+
+} // namespace
+
+void readSceneFile(VomexTree* tree, Object* object, VomexConfigurationWidget* panel,
+                   QMap<VomexPrimitive*, Object*>* generated, const QMap<QString, PrimitiveManager*>& primitives,
+                   const QMap<QString, OperatorManager*>& operators, const QString& fileName)
+{
+    PanelTextureLibrary textures(panel);
+    ManagerNodeFactory factory(primitives, operators);
+    readSceneFile(tree, object, textures, generated, factory, fileName);
+}
