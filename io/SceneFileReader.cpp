@@ -261,7 +261,13 @@ void readSceneFile(VomexTree* tree, Object* owner, TextureLibrary& textures,
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw VomexIOException(QStringLiteral("Error opening file"));
-    QTextStream stream(&file);
+    readSceneFile(tree, owner, textures, generated, factory, file);
+}
+
+void readSceneFile(VomexTree* tree, Object* owner, TextureLibrary& textures,
+                   QMap<VomexPrimitive*, Object*>* generated, NodeFactory& factory, QIODevice& device)
+{
+    QTextStream stream(&device);
     // Integers are decimal: "017" is 17, not octal 15.
     stream.setIntegerBase(10);
     WordReader words(stream);

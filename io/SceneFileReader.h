@@ -4,6 +4,7 @@
 #include <QString>
 
 class NodeFactory;
+class QIODevice;
 class Object;
 class TextureLibrary;
 class VomexPrimitive;
@@ -20,3 +21,6 @@ constexpr int maxSceneTreeDepth = 10000;
 // the objects made for them are taken out of the scene and of generated and deleted.
 void readSceneFile(VomexTree* tree, Object* owner, TextureLibrary& textures,
                    QMap<VomexPrimitive*, Object*>* generated, NodeFactory& factory, const QString& fileName);
+// The same from a device open for reading.
+void readSceneFile(VomexTree* tree, Object* owner, TextureLibrary& textures,
+                   QMap<VomexPrimitive*, Object*>* generated, NodeFactory& factory, QIODevice& device);

@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
     build-essential
+    clang
+    libclang-rt-14-dev
     cmake
     qt6-base-dev
     libgl-dev

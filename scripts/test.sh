@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once in the normal build (build/), once in the
-# AddressSanitizer/UndefinedBehaviorSanitizer build (build/sanitize/, without benchmarks).
+# AddressSanitizer/UndefinedBehaviorSanitizer build (build/sanitize/, without benchmarks), then the scene
+# file reader's fuzz target for a minute (build/fuzz/).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
@@ -13,3 +14,5 @@ cmake --build "$top/build/sanitize" -j "$(nproc)"
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$top/tests/support/lsan.supp" \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$top/build/sanitize" --output-on-failure -j "$(nproc)"
+
+"$top/scripts/fuzz.sh" 60
