@@ -16,8 +16,12 @@ QString nextUnionName()
 
 UnionOperator::UnionOperator() : VomexOperator(nextUnionName()) {}
 
+// A union lacking a child (only a tree built by hand can) is the child it has, and claims nothing
+// without children.
 double UnionOperator::getValue(const Vector3D& p) const
 {
+    if (!left || !right)
+        return left ? left->getValue(p) : right ? right->getValue(p) : -1.0;
     const double f1 = left->getValue(p);
     const double f2 = right->getValue(p);
     return f1 + f2 + std::sqrt(f1 * f1 + f2 * f2);
@@ -25,22 +29,24 @@ double UnionOperator::getValue(const Vector3D& p) const
 
 VomexAttribute* UnionOperator::getAttribute(const Vector3D& p)
 {
-    if (VomexAttribute* attribute = left->getAttribute(p))
+    if (VomexAttribute* attribute = left ? left->getAttribute(p) : nullptr)
         return attribute;
-    return right->getAttribute(p);
+    return right ? right->getAttribute(p) : nullptr;
 }
 
 QRgb UnionOperator::colorAt(const Vector3D& p) const
 {
-    if (const QRgb color = left->colorAt(p); color != noColor)
+    if (const QRgb color = left ? left->colorAt(p) : noColor; color != noColor)
         return color;
-    return right->colorAt(p);
+    return right ? right->colorAt(p) : noColor;
 }
 
 void UnionOperator::colorsAt(const Vector3D* points, std::size_t count, QRgb* colors) const
 {
-    left->colorsAt(points, count, colors);
-    right->colorsAt(points, count, colors);
+    if (left)
+        left->colorsAt(points, count, colors);
+    if (right)
+        right->colorsAt(points, count, colors);
 }
 
 void UnionOperator::writeHyperFunModel(QTextStream& stream)
@@ -53,17 +59,21 @@ void UnionOperator::writeHyperFunModel(QTextStream& stream)
 
 void UnionOperator::writeHyperFunDeclarations(QTextStream& stream)
 {
-    right->writeHyperFunDeclarations(stream);
+    if (right)
+        right->writeHyperFunDeclarations(stream);
     stream << "array color_" << name << "[3];\n\n";
-    left->writeHyperFunDeclarations(stream);
+    if (left)
+        left->writeHyperFunDeclarations(stream);
 }
 
 void UnionOperator::writeHyperFunBody(QTextStream& stream)
 {
-    right->writeHyperFunBody(stream);
-    left->writeHyperFunBody(stream);
-    const QString l = left->getName();
-    const QString r = right->getName();
+    if (right)
+        right->writeHyperFunBody(stream);
+    if (left)
+        left->writeHyperFunBody(stream);
+    const QString l = left ? left->getName() : QString();
+    const QString r = right ? right->getName() : QString();
     stream << name << " = hfA_Union(" << l << ", " << r << ", " << colorVariable() << ", color_" << l
            << ", color_" << r << ", 1);\n";
 }

@@ -1,11 +1,18 @@
 #include "VomexPrimitive.h"
 
+#include "SimpleColorTexture.h"
 #include "VomexTexture.h"
 
 #include <QTextStream>
 
-VomexPrimitive::VomexPrimitive(const QString& name, VomexTexture* texture) : VomexNode(name), texture(texture)
+VomexPrimitive::VomexPrimitive(const QString& name, VomexTexture* texture)
+    : VomexNode(name), texture(texture ? texture : defaultTexture())
 {
+}
+
+void VomexPrimitive::setTexture(VomexTexture* newTexture)
+{
+    texture = newTexture ? newTexture : defaultTexture();
 }
 
 VomexAttribute* VomexPrimitive::getAttribute(const Vector3D& p)
@@ -49,5 +56,5 @@ QString VomexPrimitive::problem() const
 
 QString VomexPrimitive::textureName() const
 {
-    return texture ? texture->getName() : QStringLiteral("default");
+    return texture->getName();
 }

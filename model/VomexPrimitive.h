@@ -26,10 +26,12 @@ public:
     // every call safely, but claims no point.
     virtual QString problem() const;
 
+    // Never null: a primitive given no texture paints with the default texture.
     VomexTexture* getTexture() const { return texture; }
-    void setTexture(VomexTexture* newTexture) { texture = newTexture; }
+    void setTexture(VomexTexture* newTexture);
 
 protected:
+    // A null texture is taken as the default texture.
     VomexPrimitive(const QString& name, VomexTexture* texture);
 
     // colorsAt with field evaluated directly, so that a kind can pass its own getValue without virtual
@@ -42,7 +44,7 @@ protected:
                 colors[i] = texture->colorAt(points[i]);
     }
 
-    // The name of the texture, as the scene record ends with it; "default" when there is none.
+    // The name of the texture, as the scene record ends with it.
     QString textureName() const;
 
     VomexTexture* texture;

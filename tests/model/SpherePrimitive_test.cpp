@@ -50,6 +50,17 @@ TEST(SpherePrimitive, AttributeOnlyWhereTheFieldIsNotNegative)
     EXPECT_EQ(s.colorAt({nan, 0, 0}), VomexNode::noColor);
 }
 
+// A primitive given no texture paints, saves and exports with the default texture.
+TEST(SpherePrimitive, WithoutATextureItPaintsWithTheDefaultTexture)
+{
+    SpherePrimitive s("S", {0, 0, 0}, 1.0f, nullptr);
+    EXPECT_EQ(s.getTexture(), defaultTexture());
+    EXPECT_EQ(s.colorAt({0, 0, 0}), defaultTexture()->colorAt({}));
+    s.setTexture(nullptr);
+    EXPECT_EQ(s.getTexture(), defaultTexture());
+    EXPECT_TRUE(recordText([&](QTextStream& t) { s.save(t); }).endsWith(" default"));
+}
+
 TEST(SpherePrimitive, IsCompleteAsALeaf)
 {
     SpherePrimitive s("S", {0, 0, 0}, 1.0f, defaultTexture());

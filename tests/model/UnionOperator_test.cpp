@@ -94,6 +94,36 @@ TEST(UnionOperator, IsCompleteWithBothChildren)
     EXPECT_FALSE(j.u.isComplete());
 }
 
+// A union missing a child is the child it has; without either it claims nothing. No call goes through a
+// missing child.
+TEST(UnionOperator, AMissingChildIsNeverCalled)
+{
+    Join j;
+    j.l.value = 2.0;
+    j.r.value = 1.0;
+    const Vector3D p(0, 0, 0);
+    const Vector3D points[2] = {p, p};
+    j.u.setRight(nullptr);
+    EXPECT_EQ(j.u.getValue(p), 2.0);
+    EXPECT_EQ(j.u.colorAt(p), j.leftTexture.colorAt(p));
+    EXPECT_NE(j.u.getAttribute(p), nullptr);
+    j.u.setRight(&j.r);
+    j.u.setLeft(nullptr);
+    EXPECT_EQ(j.u.getValue(p), 1.0);
+    EXPECT_EQ(j.u.colorAt(p), j.rightTexture.colorAt(p));
+    j.u.setRight(nullptr);
+    EXPECT_LT(j.u.getValue(p), 0.0);
+    EXPECT_EQ(j.u.colorAt(p), VomexNode::noColor);
+    EXPECT_EQ(j.u.getAttribute(p), nullptr);
+    QRgb colors[2] = {VomexNode::noColor, VomexNode::noColor};
+    j.u.colorsAt(points, 2, colors);
+    EXPECT_EQ(colors[0], VomexNode::noColor);
+    QString text;
+    QTextStream stream(&text);
+    j.u.writeHyperFunDeclarations(stream);
+    j.u.writeHyperFunBody(stream);
+}
+
 TEST(UnionOperator, NamesCountUpAcrossTrees)
 {
     UnionOperator a, b, c;
