@@ -6,6 +6,7 @@
 #include "HyperFunExamples.h"
 #include "PerlinNoiseColorTexture.h"
 #include "RbfPrimitive.h"
+#include "SceneFileReader.h"
 #include "SimpleColorTexture.h"
 #include "SpherePrimitive.h"
 #include "UnionOperator.h"
@@ -186,6 +187,23 @@ TEST_F(HyperFunFile, AFailedWriteIsWriteFailed)
                              i == 0 ? nullptr : new UnionOperator);
     EXPECT_EQ(writeFile(&one, full), Result::WriteFailed);
     EXPECT_EQ(writeFile(&many, full), Result::WriteFailed);
+}
+
+} // namespace
+
+namespace {
+
+// The deepest tree a scene file may hold, as gestures build it (each new union above the last primitive),
+// is exported, and coloured, without running out of stack.
+TEST_F(HyperFunFile, TheDeepestTreeAFileMayHoldIsExported)
+{
+    ColorVomexTree tree;
+    for (int i = 0; i < maxSceneTreeDepth - 1; ++i)
+        tree.insertPrimitive(new SpherePrimitive(QStringLiteral("S%1").arg(i), {float(i), 0, 0}, 0.5f, &red),
+                             new UnionOperator);
+    EXPECT_EQ(writeFile(&tree, path("deep.hf")), Result::Written);
+    EXPECT_EQ(tree.getRoot()->colorAt({5, 0, 0}), red.colorAt({}));
+    EXPECT_TRUE(contents(path("deep.hf")).endsWith("}\n"));
 }
 
 } // namespace
