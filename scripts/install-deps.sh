@@ -8,6 +8,8 @@ packages=(
     clang
     libclang-rt-14-dev
     cmake
+    libeigen3-dev
+    libnanoflann-dev
     qt6-base-dev
     libgl-dev
     libgtest-dev
