@@ -279,15 +279,7 @@ void VomexTool::handleMouseReleaseEvent(QMouseEvent* event)
         delete primitive;
         return;
     }
-    GeneratedObjects*& inner = generatedObjects[active];
-    if (!inner)
-        inner = new GeneratedObjects;
-    inner->insert(primitive, object);
-
-    ColorVomexTree* tree = treeOf(active);
-    // Every operation on a tree walks it from the root down; a tree no file could hold is not made either.
-    if (depthOf(tree->getCurrent()) + 1 > maxSceneTreeDepth) {
-        inner->remove(primitive);
+    if (!insertIntoTree(active, primitive, object, QString())) {
         Scene* scene = Scene::getInstance();
         const bool autoDelete = scene->isAutoDelete();
         scene->setAutoDelete(true);
@@ -295,13 +287,30 @@ void VomexTool::handleMouseReleaseEvent(QMouseEvent* event)
             scene->removeObject(object, false);
         scene->setAutoDelete(autoDelete);
         delete primitive;
-        showStatus(QStringLiteral("The tree of this object is full: %1 levels").arg(maxSceneTreeDepth));
         return;
     }
+    histories[active].added(primitive);
+}
+
+bool VomexTool::insertIntoTree(Object* owner, VomexPrimitive* primitive, Object* object, const QString& unionName)
+{
+    ColorVomexTree* tree = treeOf(owner);
+    // Every operation on a tree walks it from the root down; a tree no file could hold is not made either.
+    if (depthOf(tree->getCurrent()) + 1 > maxSceneTreeDepth) {
+        showStatus(QStringLiteral("The tree of this object is full: %1 levels").arg(maxSceneTreeDepth));
+        return false;
+    }
+    GeneratedObjects*& inner = generatedObjects[owner];
+    if (!inner)
+        inner = new GeneratedObjects;
+    inner->insert(primitive, object);
+
     OperatorManager* operators = operatorManagers.value(configurationWidget->currentOperatorName(), nullptr);
     if (!operators)
         operators = operatorManagers.value(unionKey);
     VomexOperator* op = operators->createOperator();
+    if (!unionName.isNull())
+        op->setName(unionName);
     // The managers' and the union's counters know nothing of names a loaded file brought in; HyperFun
     // needs every node's name to be its own.
     QSet<QString> names = lowerCaseNames(*tree);
@@ -309,9 +318,57 @@ void VomexTool::handleMouseReleaseEvent(QMouseEvent* event)
     if (tree->getRoot())
         giveDistinctName(op, names);
     tree->insertPrimitive(primitive, op);
-    tree->colorObject(active);
+    tree->colorObject(owner);
     lastPrimitive = primitive;
-    lastPrimitiveObject = active;
+    lastPrimitiveObject = owner;
+    return true;
+}
+
+void VomexTool::takeBackNewest()
+{
+    Object* active = Scene::getInstance()->getActiveObject();
+    const auto history = histories.find(active);
+    ColorVomexTree* tree = trees.value(active, nullptr);
+    if (!active || !tree || history == histories.end() || !history->second.newest())
+        return;
+    VomexPrimitive* primitive = history->second.newest();
+    const VomexNode* joining = primitive->getParent();
+    const QString unionName = joining ? joining->getName() : QString();
+    tree->removePrimitive(primitive);
+    // Its object leaves the scene and waits with it, in case it is put back.
+    Object* object = nullptr;
+    if (GeneratedObjects* inner = generatedObjects.value(active, nullptr)) {
+        object = inner->take(primitive);
+        Scene* scene = Scene::getInstance();
+        if (object && scene->containsObject(object)) {
+            const bool autoDelete = scene->isAutoDelete();
+            scene->setAutoDelete(false);
+            scene->removeObject(object, false);
+            scene->setAutoDelete(autoDelete);
+        }
+    }
+    history->second.takenBack({primitive, object, unionName});
+    if (lastPrimitive == primitive)
+        lastPrimitive = nullptr;
+    tree->colorObject(active);
+    Scene::getInstance()->emitRenderFrameSignal();
+}
+
+void VomexTool::putBackTakenBack()
+{
+    Object* active = Scene::getInstance()->getActiveObject();
+    const auto history = histories.find(active);
+    if (!active || history == histories.end() || !history->second.canPutBack())
+        return;
+    const UndoHistory::TakenBack entry = history->second.putBack();
+    if (!insertIntoTree(active, entry.primitive, entry.object, entry.unionName)) {
+        // Too deep to go back in: it waits to be taken again.
+        history->second.takenBack(entry);
+        return;
+    }
+    if (selected && entry.object)
+        Scene::getInstance()->addObject(entry.object, false, false);
+    Scene::getInstance()->emitRenderFrameSignal();
 }
 
 void VomexTool::handleKeyPressEvent(QKeyEvent* event)
@@ -323,6 +380,8 @@ void VomexTool::handleKeyPressEvent(QKeyEvent* event)
         Scene* scene = Scene::getInstance();
         const bool autoDelete = scene->isAutoDelete();
         ColorVomexTree* tree = treeOf(lastPrimitiveObject);
+        if (const auto history = histories.find(lastPrimitiveObject); history != histories.end())
+            history->second.forget(lastPrimitive);
         delete tree->removePrimitive(lastPrimitive);
         scene->setAutoDelete(true);
         if (GeneratedObjects* inner = generatedObjects.value(lastPrimitiveObject, nullptr)) {
@@ -337,6 +396,12 @@ void VomexTool::handleKeyPressEvent(QKeyEvent* event)
     }
     case Qt::Key_F1:
         exportHyperFun(QStringLiteral("quicksave.hf"));
+        return;
+    case Qt::Key_Z:
+        if (event->modifiers() == Qt::ControlModifier)
+            takeBackNewest();
+        else if (event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier))
+            putBackTakenBack();
         return;
     default:
         return;
@@ -406,6 +471,8 @@ void VomexTool::destroyGeneratedObjects(Object* object)
 
 void VomexTool::discardTree(Object* object)
 {
+    // What Ctrl+Z took back from the tree goes with it.
+    histories.erase(object);
     delete trees.value(object, nullptr);
     trees.remove(object);
     if (lastPrimitive && lastPrimitiveObject == object)

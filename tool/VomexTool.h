@@ -2,8 +2,12 @@
 
 #include "ToolInterface.h"
 
+#include "UndoHistory.h"
+
 #include <QMap>
 #include <QString>
+
+#include <map>
 
 class ColorVomexTree;
 class Object;
@@ -43,7 +47,8 @@ public:
     void handleMouseReleaseEvent(QMouseEvent* event) override;
     void handleMouseMoveEvent(QMouseEvent* event) override;
     // Delete takes the last primitive back (one step); F1 exports the active object's tree to
-    // "quicksave.hf" in the current directory.
+    // "quicksave.hf" in the current directory; Ctrl+Z takes the active object's newest primitive back, again
+    // and again, and Ctrl+Shift+Z puts what was taken back in again, in order.
     void handleKeyPressEvent(QKeyEvent* event) override;
     void handleKeyReleaseEvent(QKeyEvent* event) override;
     void selectTool() override;
@@ -74,8 +79,16 @@ private:
     PrimitiveManager* currentManager() const;
     // The tree of object, made (empty) if it has none.
     ColorVomexTree* treeOf(Object* object);
-    // Deletes the tree of object, forgets the key, and clears lastPrimitive if that tree had it.
+    // Deletes the tree of object, forgets the key and the object's undo history, and clears lastPrimitive if
+    // that tree had it.
     void discardTree(Object* object);
+    // Ctrl+Z and Ctrl+Shift+Z on the active object.
+    void takeBackNewest();
+    void putBackTakenBack();
+    // Joins primitive into the tree of object with a new union (named unionName when it is not null), so
+    // that it becomes the insertion point, records object to show it, and recolours. False, changing
+    // nothing, when the tree is as deep as a scene file may hold.
+    bool insertIntoTree(Object* owner, VomexPrimitive* primitive, Object* object, const QString& unionName);
     void showGeneratedObjects(Object* object);
     void hideGeneratedObjects(Object* object, bool destroy);
     void destroyGeneratedObjects(Object* object);
@@ -97,4 +110,6 @@ private:
     Object* lastPrimitiveObject = nullptr;
     Object* objectAboutToChange = nullptr;
     bool selected = false;
+    // Per object, the primitives Ctrl+Z can take back and Ctrl+Shift+Z put back.
+    std::map<Object*, UndoHistory> histories;
 };

@@ -65,7 +65,7 @@ MainWindow::MainWindow(QWidget* parent)
     addAction(fit);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    help->addAction(QStringLiteral("&Navigation"), this, &MainWindow::showNavigationHelp);
+    help->addAction(QStringLiteral("&Keys"), this, &MainWindow::showKeys);
     help->addAction(QStringLiteral("&About Vomex"), this, &MainWindow::showAbout);
 
     connect(Scene::getInstance(), &Scene::contentsChanged, this, &MainWindow::updateAvailability);
@@ -172,9 +172,18 @@ void MainWindow::fitOnFirstObject()
         fitted = mainRenderer->fitAll();
 }
 
-void MainWindow::showNavigationHelp()
+QString MainWindow::keysText()
 {
-    QMessageBox::information(this, QStringLiteral("Navigation"), NavigationTool::helpText());
+    return NavigationTool::helpText() +
+           QStringLiteral("\n\nWith another tool selected, the view sends it the mouse and the keys. The Vomex tool: "
+                          "Delete takes its last primitive back, Ctrl+Z takes the newest primitive of the active "
+                          "object back (again and again), Ctrl+Shift+Z puts them back in order, F1 writes the "
+                          "active object's tree to quicksave.hf.");
+}
+
+void MainWindow::showKeys()
+{
+    QMessageBox::information(this, QStringLiteral("Keys"), keysText());
 }
 
 void MainWindow::showAbout()

@@ -53,13 +53,14 @@ public:
     // this comes before the library is unloaded.
     void removeTools();
 
-    // The text of Help > About.
+    // The texts of Help > Keys and Help > About.
+    static QString keysText();
     static QString aboutText();
 
 private:
     void updateAvailability();
     void fitOnFirstObject();
-    void showNavigationHelp();
+    void showKeys();
     void showAbout();
 
     std::unique_ptr<Renderer> mainRenderer;

@@ -701,3 +701,129 @@ TEST_F(SceneFileCommandTest, AnExportRefusesNamesHyperFunCannotTell)
     EXPECT_TRUE(message().startsWith("Cannot export: the node name \"ball\"")) << message().toStdString();
     EXPECT_FALSE(QFile::exists("quicksave.hf"));
 }
+
+// --- Undo and redo ---
+
+struct UndoState
+{
+    std::map<unsigned, unsigned> colours;
+    QString program;
+    QList<Object*> shown;
+    bool operator==(const UndoState&) const = default;
+};
+
+void PrintTo(const UndoState& s, std::ostream* os)
+{
+    *os << s.shown.size() << " objects shown, program:\n" << s.program.toStdString();
+}
+
+class UndoTest : public VomexToolTest
+{
+protected:
+    void undo() { QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier); }
+    void redo() { QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }
+
+    // What a user sees of the state: the colours, the program, the objects shown.
+    using State = UndoState;
+    State state()
+    {
+        return {colorCounts(sample), quickSave(), otherObjects()};
+    }
+
+    // Three gestures in three textures; the states before (an empty tree, every surfel grey) and after
+    // each.
+    std::vector<State> paintThree()
+    {
+        clickPanelButton("reset");
+        std::vector<State> states{state()};
+        chooseTexture("red");
+        sphereGesture({25, 0}, {-40, 0});
+        states.push_back(state());
+        chooseTexture("blue");
+        blockGesture({20, 12}, {-20, 5});
+        states.push_back(state());
+        chooseTexture("green");
+        sphereGesture({18, 0}, {10, -25});
+        states.push_back(state());
+        return states;
+    }
+};
+
+TEST_F(UndoTest, TakesEveryPrimitiveBackAndPutsThemBackExactly)
+{
+    const std::vector<State> states = paintThree();
+    ASSERT_EQ(states.back().shown.size(), 3);
+    for (int i = 2; i >= 0; --i) {
+        undo();
+        EXPECT_EQ(state(), states[std::size_t(i)]) << "after taking back down to " << i;
+    }
+    undo();
+    EXPECT_EQ(state(), states[0]) << "an empty tree has nothing to take back";
+    for (std::size_t i = 1; i <= 3; ++i) {
+        redo();
+        EXPECT_EQ(state(), states[i]) << "after putting back up to " << i;
+    }
+    redo();
+    EXPECT_EQ(state(), states[3]);
+}
+
+TEST_F(UndoTest, ANewGestureEndsWhatCanBePutBackAndResetAndLoadEndBoth)
+{
+    paintThree();
+    undo();
+    chooseTexture("yellow");
+    blockGesture({10, 10}, {30, 30});
+    const State painted = state();
+    redo();
+    EXPECT_EQ(state(), painted);
+
+    undo();
+    clickPanelButton("reset");
+    const State empty = state();
+    redo();
+    EXPECT_EQ(state(), empty);
+    sphereGesture();
+    QMetaObject::invokeMethod(panel(), "saveSignal", Q_ARG(QString, workDir.filePath("s.vmx")));
+    QMetaObject::invokeMethod(panel(), "loadSignal", Q_ARG(QString, workDir.filePath("s.vmx")));
+    const State loaded = state();
+    undo();
+    redo();
+    EXPECT_EQ(state(), loaded);
+}
+
+TEST_F(UndoTest, DeleteKeepsItsOneStepAndOtherKeysDoNothing)
+{
+    const std::vector<State> states = paintThree();
+    key(Qt::Key_Delete);
+    EXPECT_EQ(state(), states[2]);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(state(), states[2]);
+    undo();
+    EXPECT_EQ(state(), states[1]);
+    // The primitive Delete deleted cannot be put back; the one Ctrl+Z took can.
+    redo();
+    EXPECT_EQ(state(), states[2]);
+    // Delete after the last primitive was taken back has nothing to delete.
+    undo();
+    key(Qt::Key_Delete);
+    EXPECT_EQ(state(), states[1]);
+    for (Qt::Key k : {Qt::Key_Z, Qt::Key_Y, Qt::Key_Backspace, Qt::Key_A})
+        key(k);
+    EXPECT_EQ(state(), states[1]);
+}
+
+TEST_F(UndoTest, EachObjectHasItsOwnHistory)
+{
+    const std::vector<State> states = paintThree();
+    auto* other = new Object("Other");
+    other->getSurfelCollection()->addSurfel(false)->setRadius(1.0f);
+    scene->addObject(other, false, true);
+    scene->setActiveObject(other);
+    undo();
+    scene->setActiveObject(sample);
+    EXPECT_EQ(colorCounts(sample), states[3].colours);
+    EXPECT_EQ(quickSave(), states[3].program);
+    undo();
+    EXPECT_EQ(colorCounts(sample), states[2].colours);
+    EXPECT_EQ(quickSave(), states[2].program);
+}
