@@ -228,40 +228,34 @@ ColorVomexTree* VomexTool::treeOf(Object* object)
     return tree;
 }
 
-void VomexTool::handleMousePressEvent(QMouseEvent* event)
+PrimitiveManager* VomexTool::deliver(const std::function<void(PrimitiveManager*)>& event)
 {
     PrimitiveManager* manager = currentManager();
     if (!manager)
-        return;
+        return nullptr;
     try {
-        manager->mousePressEvent(event, configurationWidget);
+        event(manager);
     } catch (const PrimitiveManagerException& e) {
         showStatus(e.getMessage());
     }
+    return manager;
+}
+
+void VomexTool::handleMousePressEvent(QMouseEvent* event)
+{
+    deliver([&](PrimitiveManager* manager) { manager->mousePressEvent(event, configurationWidget); });
 }
 
 void VomexTool::handleMouseMoveEvent(QMouseEvent* event)
 {
-    PrimitiveManager* manager = currentManager();
-    if (!manager)
-        return;
-    try {
-        manager->mouseMoveEvent(event);
-    } catch (const PrimitiveManagerException& e) {
-        showStatus(e.getMessage());
-    }
+    deliver([&](PrimitiveManager* manager) { manager->mouseMoveEvent(event); });
 }
 
 void VomexTool::handleMouseReleaseEvent(QMouseEvent* event)
 {
-    PrimitiveManager* manager = currentManager();
+    PrimitiveManager* manager = deliver([&](PrimitiveManager* m) { m->mouseReleaseEvent(event); });
     if (!manager)
         return;
-    try {
-        manager->mouseReleaseEvent(event);
-    } catch (const PrimitiveManagerException& e) {
-        showStatus(e.getMessage());
-    }
     VomexPrimitive* primitive = manager->takePrimitive();
     if (!primitive)
         return;

@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
 #include <map>
 
 class ColorVomexTree;
@@ -77,6 +78,9 @@ private:
     using GeneratedObjects = QMap<VomexPrimitive*, Object*>;
 
     PrimitiveManager* currentManager() const;
+    // Hands an event to the current manager, showing the message of a gesture that fails; the manager, or
+    // null when the panel names no kind that has one.
+    PrimitiveManager* deliver(const std::function<void(PrimitiveManager*)>& event);
     // The tree of object, made (empty) if it has none.
     ColorVomexTree* treeOf(Object* object);
     // Deletes the tree of object, forgets the key and the object's undo history, and clears lastPrimitive if
