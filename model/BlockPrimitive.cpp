@@ -24,6 +24,12 @@ void BlockPrimitive::colorsAt(const Vector3D* points, std::size_t count, QRgb* c
     claimWhere([this](const Vector3D& p) { return BlockPrimitive::getValue(p); }, points, count, colors);
 }
 
+std::optional<ClaimBox> BlockPrimitive::claimBox() const
+{
+    // A point outside the block on some axis makes that axis's product negative.
+    return ClaimBox::around(corner, corner + size);
+}
+
 BoundingBox BlockPrimitive::getBoundingBox()
 {
     const Vector3D reach(std::fabs(size.x()) + 1, std::fabs(size.y()) + 1, std::fabs(size.z()) + 1);

@@ -16,6 +16,8 @@ public:
     // A full edge length plus 1 on each side of the corner, grown by 1.5. A negative edge length claims the
     // points on the other side of the corner, so the box spans both sides by the edge's length.
     BoundingBox getBoundingBox() override;
+    // The block itself, on whichever side of the corner its edges lie.
+    std::optional<ClaimBox> claimBox() const override;
     void writeHyperFunDeclarations(QTextStream& stream) override;
     void writeHyperFunBody(QTextStream& stream) override;
     void save(QTextStream& stream) override;

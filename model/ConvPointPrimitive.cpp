@@ -50,6 +50,26 @@ void ConvPointPrimitive::colorsAt(const Vector3D* points, std::size_t count, QRg
     claimWhere([this](const Vector3D& p) { return ConvPointPrimitive::getValue(p); }, points, count, colors);
 }
 
+std::optional<ClaimBox> ConvPointPrimitive::claimBox() const
+{
+    const double n = double(points->size());
+    if (!(threshold > 0.0) || !(sSquared > 0.0) || !std::isfinite(sSquared) || !std::isfinite(threshold))
+        return std::nullopt;
+    if (n == 0.0)
+        return ClaimBox::around({}, {});
+    // Farther than D from every point each kernel is below 1 / (1 + S² D²)², so their sum stays below
+    // n / (1 + S² D²)², which is the threshold for D² = (sqrt(n / T) - 1) / S². A little more for rounding.
+    const double ratio = std::sqrt(n / threshold);
+    const double reach = ratio > 1.0 ? 1.001 * std::sqrt((ratio - 1.0) / sSquared) : 0.0;
+    Vector3D low = (*points)[0], high = (*points)[0];
+    for (const Vector3D& p : *points)
+        for (int a = 0; a < 3; ++a) {
+            low[a] = std::min(low[a], p[a]);
+            high[a] = std::max(high[a], p[a]);
+        }
+    return ClaimBox::around(low, high, reach);
+}
+
 BoundingBox ConvPointPrimitive::getBoundingBox()
 {
     BoundingBox box = pointBounds(*points, points->size(), 30.0);

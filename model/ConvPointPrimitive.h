@@ -24,6 +24,10 @@ public:
     // The points' box widened by 30 on every side, then grown by 2 about its centre; six zeros without
     // points.
     BoundingBox getBoundingBox() override;
+    // The points' box widened by the distance beyond which even all the kernels together stay below the
+    // threshold; none for a threshold that is not positive or an S of zero, whose field may be zero or more
+    // anywhere.
+    std::optional<ClaimBox> claimBox() const override;
     void writeHyperFunDeclarations(QTextStream& stream) override;
     void writeHyperFunBody(QTextStream& stream) override;
     void save(QTextStream& stream) override;

@@ -22,6 +22,12 @@ void SpherePrimitive::colorsAt(const Vector3D* points, std::size_t count, QRgb* 
     claimWhere([this](const Vector3D& p) { return SpherePrimitive::getValue(p); }, points, count, colors);
 }
 
+std::optional<ClaimBox> SpherePrimitive::claimBox() const
+{
+    // Outside the cube about the centre every point is farther than the radius.
+    return ClaimBox::around(center, center, std::fabs(radius));
+}
+
 BoundingBox SpherePrimitive::getBoundingBox()
 {
     BoundingBox box{center.x() - radius, center.y() - radius, center.z() - radius,

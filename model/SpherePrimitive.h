@@ -13,6 +13,8 @@ public:
     void colorsAt(const Vector3D* points, std::size_t count, QRgb* colors) const override;
     // The ball's cube, grown by 1.2 about the centre.
     BoundingBox getBoundingBox() override;
+    // The ball's cube.
+    std::optional<ClaimBox> claimBox() const override;
     void writeHyperFunDeclarations(QTextStream& stream) override;
     void writeHyperFunBody(QTextStream& stream) override;
     void save(QTextStream& stream) override;

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "BoundingBox.h"
+#include "ClaimBox.h"
 #include "Vector3D.h"
 #include "VomexNode.h"
 #include "VomexTexture.h"
+
+#include <optional>
 
 // A leaf of a constructive tree: an implicit field that paints the points where it is zero or more with its
 // texture. The texture is not owned.
@@ -21,6 +24,10 @@ public:
 
     // xmin, ymin, zmin, xmax, ymax, zmax enclosing the surface with a margin.
     virtual BoundingBox getBoundingBox() = 0;
+    // A box outside which the field is below zero everywhere, or nullopt when the primitive can promise no
+    // such box (its field is then evaluated everywhere). Const and thread-safe. A primitive with a problem
+    // may claim nothing at all, which any box promises.
+    virtual std::optional<ClaimBox> claimBox() const { return std::nullopt; }
     // Null when the primitive is usable, otherwise a short message naming it and saying what is wrong (a file
     // record without points, a system that could not be solved). A primitive with a problem still answers
     // every call safely, but claims no point.
