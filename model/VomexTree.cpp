@@ -5,13 +5,18 @@
 #include "Scene.h"
 #include "StatusBar.h"
 #include "SurfelCollection.h"
+#include "SurfelColoring.h"
+#include "UnionOperator.h"
 #include "VomexAttribute.h"
 #include "VomexOperator.h"
 #include "VomexPrimitive.h"
 
 #include <vector>
 
-VomexTree::VomexTree(VomexAttribute* defaultAttribute) : defaultAttribute(defaultAttribute) {}
+VomexTree::VomexTree(VomexAttribute* defaultAttribute)
+    : defaultAttribute(defaultAttribute), coloring(std::make_unique<SurfelColoring>())
+{
+}
 
 VomexTree::~VomexTree()
 {
@@ -24,6 +29,7 @@ VomexTree::~VomexTree()
 
 void VomexTree::insertPrimitive(VomexPrimitive* primitive, VomexOperator* op)
 {
+    ++revision;
     if (!root) {
         root = current = primitive;
         primitive->setParent(nullptr);
@@ -47,6 +53,7 @@ void VomexTree::insertPrimitive(VomexPrimitive* primitive, VomexOperator* op)
 
 VomexPrimitive* VomexTree::removePrimitive(VomexPrimitive* primitive)
 {
+    ++revision;
     VomexNode* op = primitive->getParent();
     if (!op) {
         root = current = nullptr;
@@ -91,6 +98,7 @@ std::vector<VomexNode*> VomexTree::nodes() const
 
 void VomexTree::setRoot(VomexNode* node)
 {
+    ++revision;
     root = current = node;
     while (current && current->getLeft())
         current = current->getLeft();
@@ -101,8 +109,53 @@ void VomexTree::colorObject(Object* object)
     computeColors(object->getSurfelCollection());
 }
 
+bool VomexTree::claimOrder(std::vector<const VomexPrimitive*>& order) const
+{
+    order.clear();
+    for (const VomexNode* node : nodes()) {
+        if (const auto* primitive = dynamic_cast<const VomexPrimitive*>(node))
+            order.push_back(primitive);
+        else if (!dynamic_cast<const UnionOperator*>(node))
+            return false;
+    }
+    return true;
+}
+
+void VomexTree::colorObjectAfterInsert(Object* object, const VomexPrimitive* primitive)
+{
+    SurfelCollection* collection = object->getSurfelCollection();
+    std::vector<const VomexPrimitive*> order;
+    if (coloredRevision + 1 == revision && coloring->describes(collection) && claimOrder(order) &&
+        !order.empty() && order.front() == primitive) {
+        coloring->colorInserted(collection, primitive);
+        coloredRevision = revision;
+        return;
+    }
+    computeColors(collection);
+}
+
+void VomexTree::colorObjectAfterRemove(Object* object, const VomexPrimitive* primitive)
+{
+    SurfelCollection* collection = object->getSurfelCollection();
+    std::vector<const VomexPrimitive*> order;
+    if (coloredRevision + 1 == revision && coloring->describes(collection) && claimOrder(order) &&
+        coloring->colorRemoved(collection, primitive, order, defaultAttribute)) {
+        coloredRevision = revision;
+        return;
+    }
+    computeColors(collection);
+}
+
 void VomexTree::computeColors(SurfelCollection* collection)
 {
+    std::vector<const VomexPrimitive*> order;
+    if (claimOrder(order)) {
+        coloring->colorAll(collection, order, defaultAttribute);
+        coloredRevision = revision;
+        return;
+    }
+    coloring->reset();
+
     Scene* scene = Scene::getInstance();
     const unsigned n = collection->getNofSurfels();
     StatusBar* statusBar = StatusBar::getInstance();

@@ -2,9 +2,12 @@
 
 #include <QTextStream>
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 class Object;
+class SurfelColoring;
 class SurfelCollection;
 class VomexAttribute;
 class VomexNode;
@@ -33,6 +36,15 @@ public:
     // bar.
     virtual void computeColors(SurfelCollection* collection);
 
+    // Colours object after primitive was inserted (it claims first), evaluating only primitive and setting
+    // only the surfels it claims, when the tree coloured object last and nothing else changed since;
+    // otherwise as colorObject.
+    void colorObjectAfterInsert(Object* object, const VomexPrimitive* primitive);
+    // Colours object after primitive was removed (call it before deleting primitive), evaluating only the
+    // surfels primitive claimed, when the tree coloured object last and nothing else changed since;
+    // otherwise as colorObject.
+    void colorObjectAfterRemove(Object* object, const VomexPrimitive* primitive);
+
     VomexNode* getRoot() const { return root; }
     // Makes node the root and its leftmost descendant the insertion point. The previous model is not deleted.
     void setRoot(VomexNode* node);
@@ -43,6 +55,10 @@ public:
     void colorObject(Object* object);
 
 protected:
+    // Fills order with the primitives in the order in which they claim a point (the leaves, left subtree
+    // first); false when the tree holds an operator other than a union, whose colouring is not that.
+    bool claimOrder(std::vector<const VomexPrimitive*>& order) const;
+
     // Takes ownership of defaultAttribute, which must not be null.
     explicit VomexTree(VomexAttribute* defaultAttribute);
     VomexTree(const VomexTree&) = delete;
@@ -51,4 +67,8 @@ protected:
     VomexNode* root = nullptr;
     VomexNode* current = nullptr;
     VomexAttribute* defaultAttribute;
+    // Counts the changes of the tree's shape, so that a colouring knows what it still describes.
+    std::uint64_t revision = 0;
+    std::uint64_t coloredRevision = 0;
+    std::unique_ptr<SurfelColoring> coloring;
 };

@@ -312,7 +312,7 @@ bool VomexTool::insertIntoTree(Object* owner, VomexPrimitive* primitive, Object*
     if (tree->getRoot())
         giveDistinctName(op, names);
     tree->insertPrimitive(primitive, op);
-    tree->colorObject(owner);
+    tree->colorObjectAfterInsert(owner, primitive);
     lastPrimitive = primitive;
     lastPrimitiveObject = owner;
     return true;
@@ -344,7 +344,7 @@ void VomexTool::takeBackNewest()
     history->second.takenBack({primitive, object, unionName});
     if (lastPrimitive == primitive)
         lastPrimitive = nullptr;
-    tree->colorObject(active);
+    tree->colorObjectAfterRemove(active, primitive);
     Scene::getInstance()->emitRenderFrameSignal();
 }
 
@@ -376,7 +376,7 @@ void VomexTool::handleKeyPressEvent(QKeyEvent* event)
         ColorVomexTree* tree = treeOf(lastPrimitiveObject);
         if (const auto history = histories.find(lastPrimitiveObject); history != histories.end())
             history->second.forget(lastPrimitive);
-        delete tree->removePrimitive(lastPrimitive);
+        VomexPrimitive* removed = tree->removePrimitive(lastPrimitive);
         scene->setAutoDelete(true);
         if (GeneratedObjects* inner = generatedObjects.value(lastPrimitiveObject, nullptr)) {
             if (Object* object = inner->value(lastPrimitive, nullptr))
@@ -384,7 +384,9 @@ void VomexTool::handleKeyPressEvent(QKeyEvent* event)
             inner->remove(lastPrimitive);
         }
         scene->setAutoDelete(autoDelete);
-        tree->colorObject(lastPrimitiveObject);
+        // Only the surfels the primitive claimed change; the colouring looks it up before it is deleted.
+        tree->colorObjectAfterRemove(lastPrimitiveObject, removed);
+        delete removed;
         lastPrimitive = nullptr;
         return;
     }

@@ -1,0 +1,384 @@
+#include "SurfelColoring.h"
+
+#include "ParallelFor.h"
+#include "Scene.h"
+#include "StatusBar.h"
+#include "SurfelCollection.h"
+#include "VomexAttribute.h"
+#include "VomexNode.h"
+#include "VomexPrimitive.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// Spreads the ten low bits of v three apart, for a Morton code.
+std::uint32_t spread(std::uint32_t v)
+{
+    v &= 0x3FFu;
+    v = (v | (v << 16)) & 0x030000FFu;
+    v = (v | (v << 8)) & 0x0300F00Fu;
+    v = (v | (v << 4)) & 0x030C30C3u;
+    v = (v | (v << 2)) & 0x09249249u;
+    return v;
+}
+
+bool finite(const Vector3D& p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z());
+}
+
+// Surfels per parallel task of the scans over the collection.
+constexpr std::size_t scanGrain = 16384;
+
+void showDone(StatusBar* statusBar)
+{
+    statusBar->showMessage(QStringLiteral("Done."), 0);
+    statusBar->setProgress(100, true);
+}
+
+} // namespace
+
+SurfelColoring::SurfelColoring() = default;
+SurfelColoring::~SurfelColoring() = default;
+
+bool SurfelColoring::describes(const SurfelCollection* c) const
+{
+    return c && c == collection && c->getNofSurfels() == surfelCount;
+}
+
+void SurfelColoring::reset()
+{
+    collection = nullptr;
+    surfelCount = 0;
+    positions.clear();
+    order.clear();
+    blocks.clear();
+    claimedBy.clear();
+    slotPrimitives.clear();
+    slotOfPrimitive.clear();
+    freeSlots.clear();
+}
+
+void SurfelColoring::index(SurfelCollection* c)
+{
+    const std::uint32_t n = c->getNofSurfels();
+    // The blocks stay as long as the surfels are where they were when the blocks were made.
+    if (n == positions.size() && n == order.size()) {
+        std::atomic<bool> same{true};
+        parallelFor(n, scanGrain, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t j = begin; j < end && same.load(std::memory_order_relaxed); ++j) {
+                const Vector3D p = c->getSurfel(order[j])->getPosition();
+                // Bit by bit, so that a surfel at NaN is where it was too.
+                if (std::memcmp(&p, &positions[j], sizeof p) != 0)
+                    same = false;
+            }
+        });
+        if (same)
+            return;
+    }
+
+    std::vector<Vector3D> raw(n);
+    for (std::uint32_t i = 0; i < n; ++i)
+        raw[i] = c->getSurfel(i)->getPosition();
+    Vector3D low(std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                 std::numeric_limits<float>::max());
+    Vector3D high = low * -1.0f;
+    for (const Vector3D& p : raw)
+        if (finite(p))
+            for (int a = 0; a < 3; ++a) {
+                low[a] = std::min(low[a], p[a]);
+                high[a] = std::max(high[a], p[a]);
+            }
+    // Morton codes of a 1024-cell grid over the surfels' box; surfels with a coordinate that is not finite
+    // sort after all others.
+    constexpr std::uint32_t unboundedCode = 1u << 30;
+    std::vector<std::uint32_t> codes(n);
+    double scale[3];
+    for (int a = 0; a < 3; ++a)
+        scale[a] = high[a] > low[a] ? 1023.999 / (double(high[a]) - double(low[a])) : 0.0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const Vector3D& p = raw[i];
+        if (!finite(p)) {
+            codes[i] = unboundedCode;
+            continue;
+        }
+        std::uint32_t cell[3];
+        for (int a = 0; a < 3; ++a)
+            cell[a] = std::uint32_t(std::clamp((double(p[a]) - double(low[a])) * scale[a], 0.0, 1023.0));
+        codes[i] = spread(cell[0]) | (spread(cell[1]) << 1) | (spread(cell[2]) << 2);
+    }
+    // A radix sort of the indices by code, 11 bits at a time; equal codes keep collection order.
+    std::vector<std::uint32_t> sorted(n), scratch(n);
+    for (std::uint32_t i = 0; i < n; ++i)
+        sorted[i] = i;
+    for (int shift = 0; shift < 33; shift += 11) {
+        std::array<std::uint32_t, 2049> counts{};
+        for (std::uint32_t i : sorted)
+            ++counts[((codes[i] >> shift) & 0x7FFu) + 1];
+        for (std::size_t b = 1; b < counts.size(); ++b)
+            counts[b] += counts[b - 1];
+        for (std::uint32_t i : sorted)
+            scratch[counts[(codes[i] >> shift) & 0x7FFu]++] = i;
+        sorted.swap(scratch);
+    }
+
+    order = std::move(sorted);
+    positions.resize(n);
+    for (std::uint32_t j = 0; j < n; ++j)
+        positions[j] = raw[order[j]];
+    blocks.clear();
+    for (std::uint32_t first = 0; first < n;) {
+        const bool unbounded = codes[order[first]] == unboundedCode;
+        std::uint32_t end = first;
+        while (end < n && end - first < blockSize && (codes[order[end]] == unboundedCode) == unbounded)
+            ++end;
+        Block block{first, end - first, {0, 0, 0}, {0, 0, 0}, unbounded};
+        if (!unbounded) {
+            for (int a = 0; a < 3; ++a)
+                block.low[a] = block.high[a] = positions[first][a];
+            for (std::uint32_t j = first + 1; j < end; ++j)
+                for (int a = 0; a < 3; ++a) {
+                    block.low[a] = std::min(block.low[a], double(positions[j][a]));
+                    block.high[a] = std::max(block.high[a], double(positions[j][a]));
+                }
+        }
+        blocks.push_back(block);
+        first = end;
+    }
+}
+
+std::uint32_t SurfelColoring::slotOf(const VomexPrimitive* primitive)
+{
+    if (const auto known = slotOfPrimitive.find(primitive); known != slotOfPrimitive.end())
+        return known.value();
+    std::uint32_t slot;
+    if (!freeSlots.empty()) {
+        slot = freeSlots.back();
+        freeSlots.pop_back();
+        slotPrimitives[slot] = primitive;
+    } else {
+        slot = std::uint32_t(slotPrimitives.size());
+        slotPrimitives.push_back(primitive);
+    }
+    slotOfPrimitive.insert(primitive, slot);
+    return slot;
+}
+
+bool SurfelColoring::mayClaim(const Claimer& claimer, const Block& block) const
+{
+    return !claimer.box || block.unbounded || claimer.box->intersects(block.low, block.high);
+}
+
+void SurfelColoring::colorAll(SurfelCollection* c, const std::vector<const VomexPrimitive*>& claimOrder,
+                              VomexAttribute* defaultAttribute)
+{
+    Scene* scene = Scene::getInstance();
+    StatusBar* statusBar = StatusBar::getInstance();
+    const unsigned n = c->getNofSurfels();
+    collection = c;
+    surfelCount = n;
+    slotPrimitives.clear();
+    slotOfPrimitive.clear();
+    freeSlots.clear();
+    if (n == 0) {
+        positions.clear();
+        order.clear();
+        blocks.clear();
+        claimedBy.clear();
+        showDone(statusBar);
+        return;
+    }
+    statusBar->showMessage(QStringLiteral("Vomex computing"), 0);
+    index(c);
+
+    std::vector<Claimer> claimers;
+    std::vector<std::uint32_t> claimerSlots;
+    claimers.reserve(claimOrder.size());
+    for (const VomexPrimitive* primitive : claimOrder) {
+        claimerSlots.push_back(slotOf(primitive));
+        claimers.push_back({primitive, primitive->claimBox()});
+    }
+    claimedBy.assign(n, unclaimed);
+    std::vector<QRgb> colors(n, VomexNode::noColor);
+    parallelFor(blocks.size(), 8, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t b = begin; b < end; ++b) {
+            const Block& block = blocks[b];
+            QRgb blockColors[blockSize];
+            std::uint32_t blockClaims[blockSize];
+            std::fill_n(blockColors, block.count, VomexNode::noColor);
+            std::fill_n(blockClaims, block.count, unclaimed);
+            std::uint32_t left = block.count;
+            for (std::uint32_t k = 0; k < claimers.size() && left > 0; ++k) {
+                if (!mayClaim(claimers[k], block))
+                    continue;
+                claimers[k].primitive->colorsAt(positions.data() + block.first, block.count, blockColors);
+                for (std::uint32_t j = 0; j < block.count; ++j)
+                    if (blockClaims[j] == unclaimed && blockColors[j] != VomexNode::noColor) {
+                        blockClaims[j] = claimerSlots[k];
+                        --left;
+                    }
+            }
+            for (std::uint32_t j = 0; j < block.count; ++j) {
+                const std::uint32_t i = order[block.first + j];
+                colors[i] = blockColors[j];
+                claimedBy[i] = blockClaims[j];
+            }
+        }
+    });
+
+    // The host is called once per surfel in collection order, as one pass over the tree would; with 100
+    // surfels or fewer the step is 0 and progress is reported at every surfel.
+    const unsigned last = n - 1;
+    const unsigned step = last / 100;
+    for (unsigned i = 0; i < n; ++i) {
+        SurfelInterface* surfel = c->getSurfel(i);
+        const bool notify = i == last;
+        if (colors[i] != VomexNode::noColor)
+            scene->setSurfelDiffuseColor(surfel, colors[i], notify);
+        else
+            defaultAttribute->apply(surfel, scene, notify);
+        if (step == 0 || i % step == 0) {
+            const int progress = last == 0 ? 100 : int(double(i) / double(int(last)) * 100.0);
+            statusBar->setProgress(progress, false);
+        }
+    }
+    showDone(statusBar);
+}
+
+void SurfelColoring::colorInserted(SurfelCollection* c, const VomexPrimitive* primitive)
+{
+    StatusBar::getInstance()->showMessage(QStringLiteral("Vomex computing"), 0);
+    const std::uint32_t slot = slotOf(primitive);
+    const Claimer claimer{primitive, primitive->claimBox()};
+    // Per block, the surfels the new primitive claims and their colours.
+    std::vector<std::vector<std::uint32_t>> claimedIn(blocks.size());
+    std::vector<std::vector<QRgb>> colorsIn(blocks.size());
+    parallelFor(blocks.size(), 8, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t b = begin; b < end; ++b) {
+            const Block& block = blocks[b];
+            if (!mayClaim(claimer, block))
+                continue;
+            QRgb blockColors[blockSize];
+            std::fill_n(blockColors, block.count, VomexNode::noColor);
+            primitive->colorsAt(positions.data() + block.first, block.count, blockColors);
+            for (std::uint32_t j = 0; j < block.count; ++j)
+                if (blockColors[j] != VomexNode::noColor) {
+                    claimedIn[b].push_back(order[block.first + j]);
+                    colorsIn[b].push_back(blockColors[j]);
+                }
+        }
+    });
+    std::vector<std::pair<std::uint32_t, QRgb>> claimed;
+    for (std::size_t b = 0; b < blocks.size(); ++b)
+        for (std::size_t k = 0; k < claimedIn[b].size(); ++k)
+            claimed.emplace_back(claimedIn[b][k], colorsIn[b][k]);
+    std::sort(claimed.begin(), claimed.end());
+    std::vector<std::uint32_t> changed;
+    std::vector<QRgb> colors;
+    changed.reserve(claimed.size());
+    colors.reserve(claimed.size());
+    for (const auto& [i, color] : claimed) {
+        claimedBy[i] = slot;
+        changed.push_back(i);
+        colors.push_back(color);
+    }
+    applyChanges(c, changed, colors, nullptr);
+}
+
+bool SurfelColoring::colorRemoved(SurfelCollection* c, const VomexPrimitive* primitive,
+                                  const std::vector<const VomexPrimitive*>& claimOrder,
+                                  VomexAttribute* defaultAttribute)
+{
+    const auto known = slotOfPrimitive.find(primitive);
+    if (known == slotOfPrimitive.end())
+        return false;
+    for (const VomexPrimitive* p : claimOrder)
+        if (!slotOfPrimitive.contains(p))
+            return false;
+    StatusBar::getInstance()->showMessage(QStringLiteral("Vomex computing"), 0);
+    const std::uint32_t slot = known.value();
+
+    // The surfels the primitive claimed, in collection order.
+    const std::size_t tasks = (claimedBy.size() + scanGrain - 1) / scanGrain;
+    std::vector<std::vector<std::uint32_t>> found(tasks);
+    parallelFor(claimedBy.size(), scanGrain, [&](std::size_t begin, std::size_t end) {
+        std::vector<std::uint32_t>& mine = found[begin / scanGrain];
+        for (std::size_t i = begin; i < end; ++i)
+            if (claimedBy[i] == slot)
+                mine.push_back(std::uint32_t(i));
+    });
+    std::vector<std::uint32_t> changed;
+    for (const std::vector<std::uint32_t>& part : found)
+        changed.insert(changed.end(), part.begin(), part.end());
+
+    std::vector<Claimer> claimers;
+    std::vector<std::uint32_t> claimerSlots;
+    for (const VomexPrimitive* p : claimOrder) {
+        claimers.push_back({p, p->claimBox()});
+        claimerSlots.push_back(slotOfPrimitive.value(p));
+    }
+    // The surfels are evaluated in batches with a box each, as blocks are.
+    std::vector<QRgb> colors(changed.size(), VomexNode::noColor);
+    parallelFor((changed.size() + blockSize - 1) / blockSize, 4, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t b = begin; b < end; ++b) {
+            const std::size_t first = b * blockSize;
+            const std::uint32_t count = std::uint32_t(std::min(blockSize, changed.size() - first));
+            Vector3D points[blockSize];
+            Block batch{0, count, {0, 0, 0}, {0, 0, 0}, false};
+            for (std::uint32_t j = 0; j < count; ++j) {
+                points[j] = c->getSurfel(changed[first + j])->getPosition();
+                if (!finite(points[j]))
+                    batch.unbounded = true;
+                for (int a = 0; a < 3; ++a) {
+                    batch.low[a] = j == 0 ? points[j][a] : std::min(batch.low[a], double(points[j][a]));
+                    batch.high[a] = j == 0 ? points[j][a] : std::max(batch.high[a], double(points[j][a]));
+                }
+            }
+            QRgb* batchColors = colors.data() + first;
+            std::uint32_t claims[blockSize];
+            std::fill_n(claims, count, unclaimed);
+            std::uint32_t left = count;
+            for (std::size_t k = 0; k < claimers.size() && left > 0; ++k) {
+                if (!mayClaim(claimers[k], batch))
+                    continue;
+                claimers[k].primitive->colorsAt(points, count, batchColors);
+                for (std::uint32_t j = 0; j < count; ++j)
+                    if (claims[j] == unclaimed && batchColors[j] != VomexNode::noColor) {
+                        claims[j] = claimerSlots[k];
+                        --left;
+                    }
+            }
+            for (std::uint32_t j = 0; j < count; ++j)
+                claimedBy[changed[first + j]] = claims[j];
+        }
+    });
+
+    slotOfPrimitive.erase(known);
+    slotPrimitives[slot] = nullptr;
+    freeSlots.push_back(slot);
+    applyChanges(c, changed, colors, defaultAttribute);
+    return true;
+}
+
+void SurfelColoring::applyChanges(SurfelCollection* c, const std::vector<std::uint32_t>& changed,
+                                  const std::vector<QRgb>& colors, VomexAttribute* defaultAttribute)
+{
+    Scene* scene = Scene::getInstance();
+    for (std::size_t k = 0; k < changed.size(); ++k) {
+        SurfelInterface* surfel = c->getSurfel(changed[k]);
+        const bool notify = k + 1 == changed.size();
+        if (colors[k] != VomexNode::noColor)
+            scene->setSurfelDiffuseColor(surfel, colors[k], notify);
+        else
+            defaultAttribute->apply(surfel, scene, notify);
+    }
+    if (changed.empty())
+        scene->emitRenderFrameSignal();
+    showDone(StatusBar::getInstance());
+}

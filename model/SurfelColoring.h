@@ -1,0 +1,97 @@
+#pragma once
+
+#include "ClaimBox.h"
+
+#include <QHash>
+#include <QRgb>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class Scene;
+class SurfelCollection;
+class VomexAttribute;
+class VomexPrimitive;
+
+// The colouring of one object's surfels by one tree of unions, kept between colourings so that a change of
+// the tree costs only what it changes. The surfels are grouped into spatially coherent blocks, each with its
+// box, so that a primitive is evaluated only on the blocks its claim box reaches; and each surfel remembers
+// which primitive claims it, so that taking a primitive out evaluates again only the surfels it claimed.
+// Colours are those of the whole tree's evaluation bit for bit: a primitive's value at a point does not
+// depend on which other points it is evaluated with, and culling skips only primitives that cannot claim.
+//
+// Primitives are given in claim order, the order in which a tree of unions lets them claim a point (its
+// leaves, left subtree first); the state refers to them by address and never owns them. The work is done on
+// all cores; the host is called on the calling thread.
+class SurfelColoring final
+{
+public:
+    SurfelColoring();
+    ~SurfelColoring();
+    SurfelColoring(const SurfelColoring&) = delete;
+    SurfelColoring& operator=(const SurfelColoring&) = delete;
+
+    // Whether the state describes collection as it is now: the same collection with the same number of
+    // surfels, coloured by this state last.
+    bool describes(const SurfelCollection* collection) const;
+
+    // Colours every surfel, unclaimed ones with the default attribute, as the tree's full colouring does:
+    // host calls in collection order, progress in the status bar, only the last call notifying.
+    void colorAll(SurfelCollection* collection, const std::vector<const VomexPrimitive*>& claimOrder,
+                  VomexAttribute* defaultAttribute);
+    // primitive has just become the first in claim order: it takes every surfel it claims, and no other
+    // surfel changes. Only those surfels are evaluated and set. describes(collection) must hold.
+    void colorInserted(SurfelCollection* collection, const VomexPrimitive* primitive);
+    // primitive has just left the tree, whose claim order is now claimOrder: the surfels it claimed are
+    // claimed by the next primitive that claims them, or painted with the default attribute. Only they are
+    // evaluated and set. describes(collection) must hold; false, changing nothing, when primitive claimed
+    // nothing known to the state (the caller then colours everything).
+    bool colorRemoved(SurfelCollection* collection, const VomexPrimitive* primitive,
+                      const std::vector<const VomexPrimitive*>& claimOrder, VomexAttribute* defaultAttribute);
+    // Forgets everything; the next colouring must be colorAll.
+    void reset();
+
+    // The number of surfels per block.
+    static constexpr std::size_t blockSize = 256;
+
+private:
+    static constexpr std::uint32_t unclaimed = 0xFFFFFFFFu;
+
+    struct Block
+    {
+        std::uint32_t first; // into the sorted arrays
+        std::uint32_t count;
+        double low[3];
+        double high[3];
+        // Holds a surfel with a coordinate that is not finite: such a point lies in no box, so culling must
+        // not skip any primitive here.
+        bool unbounded;
+    };
+    struct Claimer
+    {
+        const VomexPrimitive* primitive;
+        std::optional<ClaimBox> box;
+    };
+
+    // Sorts the surfels into blocks again when their positions are not those the blocks were made of.
+    void index(SurfelCollection* collection);
+    std::uint32_t slotOf(const VomexPrimitive* primitive);
+    bool mayClaim(const Claimer& claimer, const Block& block) const;
+    // Sets the colours of the surfels listed (collection order), the last call notifying the view; without
+    // surfels, the view is asked to redraw once all the same.
+    void applyChanges(SurfelCollection* collection, const std::vector<std::uint32_t>& changed,
+                      const std::vector<QRgb>& colors, VomexAttribute* defaultAttribute);
+
+    const SurfelCollection* collection = nullptr;
+    std::uint32_t surfelCount = 0;
+    // In block order: the surfels' positions and their indices in the collection.
+    std::vector<Vector3D> positions;
+    std::vector<std::uint32_t> order;
+    std::vector<Block> blocks;
+    // Per surfel, in collection order: the slot of the primitive that claims it, or unclaimed.
+    std::vector<std::uint32_t> claimedBy;
+    std::vector<const VomexPrimitive*> slotPrimitives;
+    QHash<const VomexPrimitive*, std::uint32_t> slotOfPrimitive;
+    std::vector<std::uint32_t> freeSlots;
+};
