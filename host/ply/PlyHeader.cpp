@@ -1,0 +1,377 @@
+#include "PlyHeader.h"
+
+#include "PlyElementWalker.h"
+
+#include <QIODevice>
+
+#include <algorithm>
+#include <charconv>
+
+namespace {
+
+// A header longer than this is taken for a file that has no end_header rather than read on.
+constexpr qint64 maximumHeaderSize = qint64(16) << 20;
+constexpr qint64 readBlock = 65536;
+
+// The index of the first item called name, or -1.
+template <typename Named> int indexOf(const std::vector<Named>& items, QByteArrayView name)
+{
+    const auto found =
+        std::find_if(items.begin(), items.end(), [&](const Named& n) { return n.name == name; });
+    return found == items.end() ? -1 : int(found - items.begin());
+}
+
+QString quoted(QByteArrayView word)
+{
+    return QStringLiteral("'%1'").arg(QString::fromLatin1(word));
+}
+
+std::vector<QByteArrayView> wordsOf(QByteArrayView line)
+{
+    std::vector<QByteArrayView> words;
+    qsizetype i = 0;
+    const qsizetype n = line.size();
+    while (i < n) {
+        while (i < n && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r' || line[i] == '\n'))
+            ++i;
+        const qsizetype begin = i;
+        while (i < n && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != '\n')
+            ++i;
+        if (i > begin)
+            words.push_back(line.sliced(begin, i - begin));
+    }
+    return words;
+}
+
+} // namespace
+
+// Takes a header line by line, checking each as it comes, so that a file that is no PLY file is refused at
+// its first line rather than after reading up to the size limit.
+class PlyHeaderParser final
+{
+public:
+    // Takes the next line (with its line end, none at the end of the file); false with *error on a bad line.
+    bool take(QByteArrayView line, QString* error);
+    bool finished() const { return done; }
+    PlyHeader result() { return std::move(header); }
+    int nextLine() const { return header.lineCount() + 1; }
+
+private:
+    bool fail(QString* error, const QString& what) const
+    {
+        if (error)
+            *error = QStringLiteral("header line %1: %2").arg(header.lineCount()).arg(what);
+        return false;
+    }
+    bool takeFormat(const std::vector<QByteArrayView>& words, QString* error);
+    bool takeElement(const std::vector<QByteArrayView>& words, QString* error);
+    bool takeProperty(const std::vector<QByteArrayView>& words, QString* error);
+
+    PlyHeader header;
+    bool formatSeen = false;
+    bool done = false;
+};
+
+bool PlyHeaderParser::take(QByteArrayView line, QString* error)
+{
+    header.lines.emplace_back(line.data(), line.size());
+    header.byteSize += line.size();
+    const std::vector<QByteArrayView> words = wordsOf(line);
+    if (header.lineCount() == 1) {
+        if (words.size() != 1 || words[0] != "ply")
+            return fail(error, QStringLiteral("the file does not start with a \"ply\" line"));
+        return true;
+    }
+    if (words.empty())
+        return fail(error, QStringLiteral("empty line"));
+    const QByteArrayView keyword = words[0];
+    if (keyword == "comment" || keyword == "obj_info")
+        return true;
+    if (keyword == "format")
+        return takeFormat(words, error);
+    if (keyword == "element")
+        return takeElement(words, error);
+    if (keyword == "property")
+        return takeProperty(words, error);
+    if (keyword == "end_header") {
+        if (words.size() != 1)
+            return fail(error, QStringLiteral("end_header followed by more words"));
+        if (!formatSeen)
+            return fail(error, QStringLiteral("end_header before any format line"));
+        // Rows of nothing would let a few header bytes stand for any number of rows in the data.
+        for (const PlyElement& e : header.elementList)
+            if (e.count > 0 && e.properties.empty()) {
+                if (error)
+                    *error = QStringLiteral("header line %1: element %2 has rows but no properties")
+                                 .arg(e.line)
+                                 .arg(quoted(e.name));
+                return false;
+            }
+        done = true;
+        return true;
+    }
+    return fail(error, QStringLiteral("unknown keyword %1").arg(quoted(keyword)));
+}
+
+bool PlyHeaderParser::takeFormat(const std::vector<QByteArrayView>& words, QString* error)
+{
+    if (formatSeen)
+        return fail(error, QStringLiteral("a second format line"));
+    if (!header.elementList.empty())
+        return fail(error, QStringLiteral("format line after the first element"));
+    if (words.size() != 3)
+        return fail(error, QStringLiteral("a format line holds the format and the version 1.0"));
+    const std::optional<PlyFormat> format = plyFormatFromWord(words[1]);
+    if (!format)
+        return fail(error,
+                    QStringLiteral("unknown format %1 (ascii, binary_little_endian or binary_big_endian)")
+                        .arg(quoted(words[1])));
+    if (words[2] != "1.0")
+        return fail(error, QStringLiteral("unknown format version %1 (1.0)").arg(quoted(words[2])));
+    header.dataFormat = *format;
+    header.formatLine = header.lineCount() - 1;
+    formatSeen = true;
+    return true;
+}
+
+bool PlyHeaderParser::takeElement(const std::vector<QByteArrayView>& words, QString* error)
+{
+    if (words.size() != 3)
+        return fail(error, QStringLiteral("an element line holds a name and a count"));
+    if (!formatSeen)
+        return fail(error, QStringLiteral("element before the format line"));
+    if (header.find(words[1]) >= 0)
+        return fail(error, QStringLiteral("a second element %1").arg(quoted(words[1])));
+    const QByteArrayView count = words[2];
+    quint64 rows = 0;
+    const auto [end, ec] = std::from_chars(count.data(), count.data() + count.size(), rows);
+    if (ec == std::errc::result_out_of_range)
+        return fail(error, QStringLiteral("element count %1 overflows").arg(quoted(count)));
+    if (ec != std::errc() || end != count.data() + count.size())
+        return fail(error, QStringLiteral("element count %1 is not a number of rows").arg(quoted(count)));
+    PlyElement element;
+    element.name = words[1].toByteArray();
+    element.count = rows;
+    element.line = header.lineCount();
+    header.elementList.push_back(std::move(element));
+    return true;
+}
+
+bool PlyHeaderParser::takeProperty(const std::vector<QByteArrayView>& words, QString* error)
+{
+    if (header.elementList.empty())
+        return fail(error, QStringLiteral("property before any element"));
+    PlyElement& element = header.elementList.back();
+    PlyProperty property;
+    property.line = header.lineCount();
+    const bool list = words.size() >= 2 && words[1] == "list";
+    if (words.size() != (list ? 5u : 3u))
+        return fail(error, list
+                               ? QStringLiteral("a list property holds a count type, an item type and a name")
+                               : QStringLiteral("a property holds a type and a name"));
+    const QByteArrayView typeWord = words[list ? 3 : 1];
+    const std::optional<PlyType> type = plyTypeFromWord(typeWord);
+    if (!type)
+        return fail(error, QStringLiteral("unknown type %1").arg(quoted(typeWord)));
+    property.type = *type;
+    if (list) {
+        const std::optional<PlyType> countType = plyTypeFromWord(words[2]);
+        if (!countType)
+            return fail(error, QStringLiteral("unknown type %1").arg(quoted(words[2])));
+        if (plyTypeIsFloat(*countType))
+            return fail(error,
+                        QStringLiteral("the count of a list has the float type %1").arg(quoted(words[2])));
+        property.isList = true;
+        property.countType = *countType;
+    }
+    property.name = words.back().toByteArray();
+    if (element.find(property.name) >= 0)
+        return fail(error, QStringLiteral("a second property %1 in element %2")
+                               .arg(quoted(property.name), quoted(element.name)));
+    element.properties.push_back(std::move(property));
+    return true;
+}
+
+int PlyElement::find(QByteArrayView propertyName) const
+{
+    return indexOf(properties, propertyName);
+}
+
+bool PlyElement::hasLists() const
+{
+    for (const PlyProperty& p : properties)
+        if (p.isList)
+            return true;
+    return false;
+}
+
+std::size_t PlyElement::minimumRowSize() const
+{
+    std::size_t size = 0;
+    for (const PlyProperty& p : properties)
+        size += plyTypeSize(p.isList ? p.countType : p.type);
+    return size;
+}
+
+std::size_t PlyElement::minimumTokens() const
+{
+    return properties.size();
+}
+
+std::optional<PlyHeader> PlyHeader::read(QIODevice* device, QString* error)
+{
+    const qint64 start = device->pos();
+    PlyHeaderParser parser;
+    QByteArray pending;    // read but not yet a whole line
+    qsizetype scanned = 0; // bytes of pending known to hold no line end
+    bool atEnd = false;
+    while (!parser.finished()) {
+        const qsizetype lineEnd = pending.indexOf('\n', scanned);
+        if (lineEnd >= 0) {
+            if (!parser.take(QByteArrayView(pending).first(lineEnd + 1), error))
+                return std::nullopt;
+            pending.remove(0, lineEnd + 1);
+            scanned = 0;
+            continue;
+        }
+        scanned = pending.size();
+        if (atEnd) {
+            // A last line without a line end is still a line: an ascii file of no rows may end so.
+            if (!pending.isEmpty() && !parser.take(pending, error))
+                return std::nullopt;
+            pending.clear();
+            if (parser.finished())
+                break;
+            if (error)
+                *error =
+                    QStringLiteral("header line %1: the file ends before end_header").arg(parser.nextLine());
+            return std::nullopt;
+        }
+        // A first line that cannot be "ply" is refused before the rest of a large file is searched for a line
+        // end.
+        if (parser.nextLine() == 1 && pending.size() >= 3 &&
+            (!pending.startsWith("ply") || pending.size() > 64)) {
+            parser.take(pending, error);
+            return std::nullopt;
+        }
+        if (device->pos() - start >= maximumHeaderSize) {
+            if (error)
+                *error = QStringLiteral("header line %1: no end_header within the first %2 MiB")
+                             .arg(parser.nextLine())
+                             .arg(maximumHeaderSize >> 20);
+            return std::nullopt;
+        }
+        const QByteArray block = device->read(readBlock);
+        if (block.isEmpty())
+            atEnd = true;
+        pending += block;
+    }
+    PlyHeader header = parser.result();
+    if (!device->seek(start + header.size())) {
+        if (error)
+            *error = QStringLiteral("cannot seek to the end of the header: %1").arg(device->errorString());
+        return std::nullopt;
+    }
+    return header;
+}
+
+std::optional<PlyHeader> PlyHeader::parse(QByteArrayView text, QString* error)
+{
+    PlyHeaderParser parser;
+    while (!parser.finished()) {
+        if (text.isEmpty()) {
+            if (error)
+                *error =
+                    QStringLiteral("header line %1: the file ends before end_header").arg(parser.nextLine());
+            return std::nullopt;
+        }
+        const qsizetype lineEnd = text.indexOf('\n');
+        const qsizetype length = lineEnd < 0 ? text.size() : lineEnd + 1;
+        if (!parser.take(text.first(length), error))
+            return std::nullopt;
+        text = text.sliced(length);
+    }
+    return parser.result();
+}
+
+int PlyHeader::find(QByteArrayView name) const
+{
+    return indexOf(elementList, name);
+}
+
+QByteArray PlyHeader::lineEnd() const
+{
+    return !lines.empty() && lines.front().endsWith("\r\n") ? QByteArray("\r\n") : QByteArray("\n");
+}
+
+bool PlyHeader::checkDataSize(std::uint64_t data, QString* error) const
+{
+    const bool text = dataFormat == PlyFormat::Ascii;
+    std::uint64_t before = 0; // the least the elements before the current one take
+    bool exact = true;        // before is exactly where the current element starts
+    for (const PlyElement& e : elementList) {
+        const std::uint64_t row =
+            text ? std::max<std::uint64_t>(1, 2 * e.minimumTokens()) : e.minimumRowSize();
+        std::uint64_t size = 0, needed = 0;
+        if (__builtin_mul_overflow(e.count, row, &size) || __builtin_add_overflow(before, size, &needed)) {
+            if (error)
+                *error = QStringLiteral("header line %1: %2 rows of element %3 are more than a file can hold")
+                             .arg(e.line)
+                             .arg(e.count)
+                             .arg(quoted(e.name));
+            return false;
+        }
+        // The last line of a text file may go without its line end.
+        if (needed > data + (text ? 1 : 0)) {
+            if (!text && exact && !e.hasLists()) {
+                PlyElementWalker walker(e, false, std::uint64_t(byteSize) + before);
+                walker.skip(data - before);
+                if (error)
+                    *error = walker.error();
+                return false;
+            }
+            if (error)
+                *error =
+                    QStringLiteral("byte offset %1: the file ends too soon for the %2 rows of element %3 "
+                                   "(header line %4): the elements up to it need at least %5 bytes after "
+                                   "the header, the file has %6")
+                        .arg(std::uint64_t(byteSize) + data)
+                        .arg(e.count)
+                        .arg(quoted(e.name))
+                        .arg(e.line)
+                        .arg(needed)
+                        .arg(data);
+            return false;
+        }
+        before = needed;
+        exact = exact && !e.hasLists();
+    }
+    return true;
+}
+
+QByteArray PlyHeader::text(PlyFormat format, int element, const std::vector<PlyProperty>& appended) const
+{
+    const QByteArray end = lineEnd();
+    int insertAfter = -1;
+    if (element >= 0 && !appended.empty()) {
+        const PlyElement& e = elementList[element];
+        insertAfter = (e.properties.empty() ? e.line : e.properties.back().line) - 1;
+    }
+    QByteArray text;
+    text.reserve(byteSize + qsizetype(appended.size()) * 32);
+    for (int i = 0; i < lineCount(); ++i) {
+        if (i == formatLine && format != dataFormat)
+            text += QByteArray("format ") + plyFormatWord(format) + " 1.0" + end;
+        else
+            text += lines[i];
+        if (i != insertAfter)
+            continue;
+        for (const PlyProperty& p : appended) {
+            text += "property ";
+            if (p.isList)
+                text += QByteArray("list ") + plyTypeWord(p.countType) + ' ';
+            text += QByteArray(plyTypeWord(p.type)) + ' ' + p.name + end;
+        }
+    }
+    return text;
+}

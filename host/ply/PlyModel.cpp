@@ -1,0 +1,320 @@
+// Our own PLY reader and writer, because none of the libraries Debian packages keeps what a coloured model
+// must give back. Measured on files with comments, faces, lists and properties of their own: a tensor-based
+// reader reorders the properties it does not know and drops the comments and every other element; an asset
+// importer writes corrupt binary colours; a visualisation toolkit drops the normals and crashes on a short
+// ascii row; a point cloud library renames the fields. This one keeps the file's bytes and changes only the
+// colours, refuses a damaged file with the line or byte offset at fault, and reads at close to the speed of
+// the disk.
+#include "PlyModel.h"
+
+#include "Object.h"
+#include "PlyElementWalker.h"
+#include "PlyProgress.h"
+#include "PlyRowWriter.h"
+#include "PlyTextReader.h"
+#include "SurfelCollection.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <limits>
+#include <new>
+
+namespace {
+
+// Rows decoded between two looks at the progress.
+constexpr std::size_t progressBlock = 16384;
+
+bool fail(QString* error, const QString& message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
+
+PlyVertex vertexOf(const SurfelInterface& surfel)
+{
+    PlyVertex v;
+    v.position = surfel.getPosition();
+    v.normal = surfel.getNormal();
+    v.radius = surfel.getRadius();
+    v.color = surfel.getDiffuseColor();
+    return v;
+}
+
+void setSurfel(SurfelInterface* surfel, const PlyVertex& v)
+{
+    surfel->setPosition(v.position);
+    surfel->setNormal(v.normal);
+    surfel->setRadius(v.radius);
+    surfel->setDiffuseColor(v.color);
+}
+
+} // namespace
+
+PlyModel::PlyModel(PlyHeader header, PlyVertexLayout layout)
+    : header(std::move(header)), layout(std::move(layout))
+{
+}
+
+PlyModel::~PlyModel() = default;
+
+std::unique_ptr<PlyModel> PlyModel::read(const QString& path, QString* error, const Progress& progress)
+{
+    if (progress)
+        progress(0);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        fail(error, QStringLiteral("cannot open the file: %1").arg(file.errorString()));
+        return nullptr;
+    }
+    std::optional<PlyHeader> header = PlyHeader::read(&file, error);
+    if (!header)
+        return nullptr;
+    std::optional<PlyVertexLayout> layout = PlyVertexLayout::of(*header, error);
+    if (!layout)
+        return nullptr;
+    const std::uint64_t dataSize = std::uint64_t(file.size() - header->size());
+    if (!header->checkDataSize(dataSize, error))
+        return nullptr;
+    const PlyElement& vertices = header->elements()[layout->element()];
+    if (vertices.count > std::numeric_limits<unsigned>::max()) {
+        fail(error, QStringLiteral("header line %1: %2 vertices are more than an object holds (%3)")
+                        .arg(vertices.line)
+                        .arg(vertices.count)
+                        .arg(std::numeric_limits<unsigned>::max()));
+        return nullptr;
+    }
+
+    std::unique_ptr<PlyModel> model(new PlyModel(std::move(*header), std::move(*layout)));
+    auto object = std::make_unique<Object>(QFileInfo(path).completeBaseName());
+    try {
+        model->data = std::make_unique_for_overwrite<char[]>(std::size_t(dataSize));
+        model->dataSize = std::size_t(dataSize);
+        // One read for all of it: the least a reader can do, and the bytes a save writes back.
+        if (file.read(model->data.get(), qint64(dataSize)) != qint64(dataSize)) {
+            fail(error, QStringLiteral("cannot read the file: %1").arg(file.errorString()));
+            return nullptr;
+        }
+        const bool read = model->format() == PlyFormat::Ascii
+                              ? model->readText(object.get(), error, progress)
+                              : model->readBinary(object.get(), error, progress);
+        if (!read)
+            return nullptr;
+    } catch (const std::bad_alloc&) {
+        fail(error, QStringLiteral("not enough memory for %1 bytes of data and %2 surfels")
+                        .arg(dataSize)
+                        .arg(model->vertexCount()));
+        return nullptr;
+    }
+    model->object = std::move(object);
+    return model;
+}
+
+bool PlyModel::readBinary(Object* target, QString* error, const Progress& progress)
+{
+    const bool swapped = plyFormatIsSwapped(format());
+    const std::vector<PlyElement>& elements = header.elements();
+    // Where each element ends is known only once the lists before it are walked over: all of them are checked
+    // before the first surfel is made.
+    std::size_t offset = 0;
+    for (const PlyElement& e : elements) {
+        PlyElementWalker walker(e, swapped, std::uint64_t(header.size()) + offset);
+        const std::size_t size = walker.walk(data.get() + offset, dataSize - offset);
+        if (!walker.finished())
+            return fail(error, walker.error());
+        spans.push_back({offset, size, 0});
+        offset += size;
+    }
+    if (offset != dataSize)
+        return fail(error, QStringLiteral("byte offset %1: %2 bytes after the last element")
+                               .arg(std::uint64_t(header.size()) + offset)
+                               .arg(dataSize - offset));
+
+    PlyProgress report(progress, vertexCount(), 10);
+    report.reach(0);
+    SurfelCollection* surfels = target->getSurfelCollection();
+    const char* rows = data.get() + spans[layout.element()].offset;
+    const std::size_t count = vertexCount();
+    for (std::size_t first = 0; first < count; first += progressBlock) {
+        const std::size_t n = std::min(progressBlock, count - first);
+        layout.decodeBinary(
+            rows + first * layout.rowSize(), n, swapped,
+            [surfels](std::size_t, const PlyVertex& v) { setSurfel(surfels->addSurfel(false), v); });
+        report.reach(first + n);
+    }
+    report.finish();
+    return true;
+}
+
+bool PlyModel::readText(Object* target, QString* error, const Progress& progress)
+{
+    std::uint64_t rows = 0;
+    for (const PlyElement& e : header.elements())
+        rows += e.count;
+    PlyProgress report(progress, rows, 10);
+    report.reach(0);
+    std::uint64_t done = 0;
+    PlyTextReader reader(data.get(), dataSize, header.lineCount() + 1);
+    SurfelCollection* surfels = target->getSurfelCollection();
+    for (std::size_t i = 0; i < header.elements().size(); ++i) {
+        const PlyElement& e = header.elements()[i];
+        Span span{reader.offset(), 0, reader.lineNumber()};
+        const bool vertices = int(i) == layout.element();
+        for (std::uint64_t row = 0; row < e.count; ++row) {
+            if (!reader.readRow(e, row, error))
+                return false;
+            if (vertices)
+                setSurfel(surfels->addSurfel(false), layout.decodeValues(reader.values().data()));
+            if (++done % progressBlock == 0)
+                report.reach(done);
+        }
+        span.size = reader.offset() - span.offset;
+        spans.push_back(span);
+    }
+    if (!reader.atEnd(error))
+        return false;
+    trailer = {reader.offset(), dataSize - reader.offset(), reader.lineNumber()};
+    report.finish();
+    return true;
+}
+
+std::unique_ptr<Object> PlyModel::takeObject()
+{
+    return std::move(object);
+}
+
+unsigned PlyModel::vertexCount() const
+{
+    return unsigned(header.elements()[layout.element()].count);
+}
+
+bool PlyModel::write(const QString& path, const Object& object, PlyFormat target, QString* error,
+                     Estimates estimates, const Progress& progress) const
+{
+    if (progress)
+        progress(0);
+    const unsigned surfels = object.getSurfelCollection()->getNofSurfels();
+    if (surfels != vertexCount())
+        return fail(error, QStringLiteral("the object has %1 surfels, the file %2 vertices")
+                               .arg(surfels)
+                               .arg(vertexCount()));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(error, QStringLiteral("cannot write the file: %1").arg(file.errorString()));
+    const PlyVertexLayout saved = layout.appending(estimates == Estimates::Write);
+    file.write(header.text(target, saved.element(), saved.appendedProperties()));
+    PlyRowWriter out(&file, target, header.lineEnd());
+    for (int i = 0; i < int(spans.size()); ++i) {
+        if (i == layout.element())
+            writeVertices(out, saved, object, progress);
+        else
+            writeElement(out, i);
+    }
+    if (format() == PlyFormat::Ascii && target == PlyFormat::Ascii)
+        out.append(data.get() + trailer.offset, trailer.size);
+    if (!out.flush() || !file.commit())
+        return fail(error, QStringLiteral("cannot write the file: %1").arg(file.errorString()));
+    if (progress)
+        progress(100);
+    return true;
+}
+
+void PlyModel::writeElement(PlyRowWriter& out, int index) const
+{
+    const PlyElement& e = header.elements()[index];
+    const Span& span = spans[index];
+    const char* bytes = data.get() + span.offset;
+    if (format() == out.format())
+        return out.append(bytes, span.size);
+    if (format() != PlyFormat::Ascii) {
+        const bool swapped = plyFormatIsSwapped(format());
+        for (std::uint64_t row = 0; row < e.count; ++row)
+            bytes += out.binaryRow(e, bytes, swapped);
+        return;
+    }
+    // Read before, so every row is there and well-formed.
+    PlyTextReader reader(bytes, span.size, span.line);
+    for (std::uint64_t row = 0; row < e.count; ++row) {
+        reader.readRow(e, row, nullptr);
+        out.textRow(e, reader.tokens());
+    }
+}
+
+void PlyModel::writeVertices(PlyRowWriter& out, const PlyVertexLayout& saved, const Object& object,
+                             const Progress& progress) const
+{
+    const PlyElement& e = header.elements()[layout.element()];
+    const Span& span = spans[layout.element()];
+    const SurfelCollection* surfels = object.getSurfelCollection();
+    const std::size_t count = vertexCount();
+    const bool swapped = plyFormatIsSwapped(format());
+    PlyProgress report(progress, count, 0, 99);
+
+    if (format() == out.format() && format() != PlyFormat::Ascii) {
+        const std::size_t in = saved.rowSize(), outSize = in + saved.appendedSize();
+        const char* rows = data.get() + span.offset;
+        for (std::size_t i = 0; i < count; ++i) {
+            saved.encodeBinary(rows + i * in, swapped, vertexOf(*surfels->getSurfel(unsigned(i))),
+                               out.append(outSize));
+            if (i % progressBlock == 0)
+                report.reach(i);
+        }
+        return;
+    }
+
+    // Any other pair of formats goes value by value, each colour channel compared with the file's.
+    const std::vector<PlyProperty>& properties = e.properties;
+    std::vector<int> channels(properties.size(), -1);
+    std::vector<std::size_t> offsets(properties.size());
+    for (std::size_t p = 0, offset = 0; p < properties.size(); offset += plyTypeSize(properties[p++].type)) {
+        channels[p] = layout.colorChannelOf(int(p));
+        offsets[p] = offset;
+    }
+    const bool text = format() == PlyFormat::Ascii;
+    PlyTextReader reader(data.get() + span.offset, span.size, span.line);
+    std::vector<double> loaded(properties.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const PlyVertex v = vertexOf(*surfels->getSurfel(unsigned(i)));
+        const char* row = data.get() + span.offset + i * layout.rowSize();
+        if (text)
+            reader.readRow(e, i, nullptr);
+        else
+            for (std::size_t p = 0; p < properties.size(); ++p)
+                loaded[p] = plyLoad(row + offsets[p], properties[p].type, swapped);
+        const std::vector<double>& values = text ? reader.values() : loaded;
+        const auto differs = [&](std::size_t p) {
+            return channels[p] >= 0 && PlyVertexLayout::channelOf(properties[p].type, values[p]) !=
+                                           PlyVertexLayout::channelOfColor(v.color, channels[p]);
+        };
+        bool changed = !saved.appendedProperties().empty();
+        for (std::size_t p = 0; p < properties.size() && !changed; ++p)
+            changed = differs(p);
+        if (text && out.format() == PlyFormat::Ascii && !changed) {
+            out.append(reader.line().data(), reader.line().size());
+            continue;
+        }
+        for (std::size_t p = 0; p < properties.size(); ++p) {
+            const PlyType type = properties[p].type;
+            if (differs(p))
+                out.number(type, PlyVertexLayout::valueOf(
+                                     type, PlyVertexLayout::channelOfColor(v.color, channels[p])));
+            else if (text)
+                out.token(reader.tokens()[p], type);
+            else
+                out.binary(row + offsets[p], type, swapped);
+        }
+        if (saved.appendsNormals())
+            for (int a = 0; a < 3; ++a)
+                out.number(PlyType::Float32, v.normal[a]);
+        if (saved.appendsColors())
+            for (int c = 0; c < 3; ++c)
+                out.number(PlyType::UInt8, PlyVertexLayout::channelOfColor(v.color, c));
+        if (saved.appendsRadii())
+            out.number(PlyType::Float32, v.radius);
+        out.endRow();
+        if (i % progressBlock == 0)
+            report.reach(i);
+    }
+}

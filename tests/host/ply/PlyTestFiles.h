@@ -1,0 +1,417 @@
+#pragma once
+
+#include "PlyTypes.h"
+#include "Vector3D.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// Bytes as GoogleTest shows them in a failure: printable characters as they are, the others as escapes.
+inline void PrintTo(const QByteArray& bytes, std::ostream* os)
+{
+    *os << bytes.size() << " bytes \"";
+    for (const char c : bytes.left(4096)) {
+        if (c >= 32 && c < 127 && c != '\\')
+            *os << c;
+        else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", unsigned(static_cast<unsigned char>(c)));
+            *os << escape;
+        }
+    }
+    *os << (bytes.size() > 4096 ? "\"..." : "\"");
+}
+
+inline void PrintTo(PlyFormat format, std::ostream* os)
+{
+    *os << plyFormatWord(format);
+}
+
+// PLY files for the tests, made by a writer of the tests' own that shares no code with the library: a table
+// of elements and values becomes a file in any of the three formats, so that what the library writes can be
+// compared with what it should have written.
+
+struct TestProperty
+{
+    std::string type;
+    std::string name;
+    std::string countType = {}; // set for a list
+};
+
+struct TestElement
+{
+    std::string name;
+    std::vector<TestProperty> properties;
+    // A row's values in property order; a list as its count followed by its items.
+    std::vector<std::vector<double>> rows;
+    // Header lines (comments) after the element's properties.
+    std::vector<std::string> linesAfter = {};
+
+    int find(const std::string& property) const
+    {
+        for (std::size_t i = 0; i < properties.size(); ++i)
+            if (properties[i].name == property)
+                return int(i);
+        return -1;
+    }
+};
+
+struct TestFile
+{
+    // Header lines between the format line and the first element.
+    std::vector<std::string> preamble;
+    std::vector<TestElement> elements;
+
+    TestElement& element(const std::string& name)
+    {
+        for (TestElement& e : elements)
+            if (e.name == name)
+                return e;
+        ADD_FAILURE() << "no element " << name;
+        return elements.front();
+    }
+};
+
+struct TestType
+{
+    const char* word;
+    int size;
+    bool isFloat;
+    bool isSigned;
+};
+
+inline TestType testType(const std::string& word)
+{
+    static const TestType types[] = {
+        {"char", 1, false, true},    {"int8", 1, false, true},    {"uchar", 1, false, false},
+        {"uint8", 1, false, false},  {"short", 2, false, true},   {"int16", 2, false, true},
+        {"ushort", 2, false, false}, {"uint16", 2, false, false}, {"int", 4, false, true},
+        {"int32", 4, false, true},   {"uint", 4, false, false},   {"uint32", 4, false, false},
+        {"float", 4, true, true},    {"float32", 4, true, true},  {"double", 8, true, true},
+        {"float64", 8, true, true},
+    };
+    for (const TestType& t : types)
+        if (word == t.word)
+            return t;
+    ADD_FAILURE() << "no type " << word;
+    return types[0];
+}
+
+// The value of type word nearest to value, as a double: a float property holds a float.
+inline double testValueOf(const std::string& word, double value)
+{
+    return word == "float" || word == "float32" ? double(float(value)) : value;
+}
+
+inline std::string testToken(const std::string& word, double value)
+{
+    const TestType t = testType(word);
+    char text[64];
+    if (!t.isFloat)
+        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
+    else if (t.size == 4)
+        std::snprintf(text, sizeof text, "%.9g", double(float(value)));
+    else
+        std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+inline void testAppendBinary(QByteArray* out, const std::string& word, double value, bool bigEndian)
+{
+    const TestType t = testType(word);
+    unsigned char bytes[8];
+    if (t.isFloat && t.size == 4) {
+        const float f = float(value);
+        std::memcpy(bytes, &f, 4);
+    } else if (t.isFloat) {
+        std::memcpy(bytes, &value, 8);
+    } else {
+        const auto i = static_cast<std::int64_t>(value);
+        std::memcpy(bytes, &i, 8); // the low bytes first on this little-endian machine
+    }
+    for (int b = 0; b < t.size; ++b)
+        out->append(char(bytes[bigEndian ? t.size - 1 - b : b]));
+}
+
+inline const char* testFormatWord(PlyFormat format)
+{
+    return format == PlyFormat::Ascii                ? "ascii"
+           : format == PlyFormat::BinaryLittleEndian ? "binary_little_endian"
+                                                     : "binary_big_endian";
+}
+
+inline QByteArray testHeader(const TestFile& file, PlyFormat format)
+{
+    std::string text = std::string("ply\nformat ") + testFormatWord(format) + " 1.0\n";
+    for (const std::string& line : file.preamble)
+        text += line + "\n";
+    for (const TestElement& e : file.elements) {
+        text += "element " + e.name + " " + std::to_string(e.rows.size()) + "\n";
+        for (const TestProperty& p : e.properties)
+            text += p.countType.empty() ? "property " + p.type + " " + p.name + "\n"
+                                        : "property list " + p.countType + " " + p.type + " " + p.name + "\n";
+        for (const std::string& line : e.linesAfter)
+            text += line + "\n";
+    }
+    text += "end_header\n";
+    return QByteArray::fromStdString(text);
+}
+
+// Calls value(property, value) for each value of row, telling list counts by the count type.
+template <typename Visit>
+void testVisitRow(const TestElement& e, const std::vector<double>& row, Visit&& visit)
+{
+    std::size_t at = 0;
+    for (const TestProperty& p : e.properties) {
+        if (p.countType.empty()) {
+            visit(p, p.type, row.at(at++));
+            continue;
+        }
+        const auto items = std::size_t(row.at(at));
+        visit(p, p.countType, row.at(at++));
+        for (std::size_t i = 0; i < items; ++i)
+            visit(p, p.type, row.at(at++));
+    }
+    EXPECT_EQ(at, row.size()) << "a row of " << e.name << " with values to spare";
+}
+
+inline QByteArray plyBytes(const TestFile& file, PlyFormat format)
+{
+    QByteArray bytes = testHeader(file, format);
+    for (const TestElement& e : file.elements)
+        for (const std::vector<double>& row : e.rows) {
+            bool first = true;
+            testVisitRow(e, row, [&](const TestProperty&, const std::string& type, double value) {
+                if (format != PlyFormat::Ascii) {
+                    testAppendBinary(&bytes, type, value, format == PlyFormat::BinaryBigEndian);
+                    return;
+                }
+                if (!first)
+                    bytes += ' ';
+                first = false;
+                bytes += QByteArray::fromStdString(testToken(type, value));
+            });
+            if (format == PlyFormat::Ascii)
+                bytes += '\n';
+        }
+    return bytes;
+}
+
+// Compares an ascii file with the one expected, line by line and value by value: the header exactly, a value
+// exactly as a token where exact(element, property) says so, else as a number of its type.
+template <typename Exact>
+void expectAsciiEquivalent(const QByteArray& actual, const TestFile& expected, const Exact& exact)
+{
+    const QByteArray header = testHeader(expected, PlyFormat::Ascii);
+    ASSERT_TRUE(actual.startsWith(header)) << "header:\n" << actual.left(header.size()).toStdString();
+    QList<QByteArray> lines = actual.mid(header.size()).split('\n');
+    while (!lines.isEmpty() && lines.back().trimmed().isEmpty())
+        lines.removeLast();
+    qsizetype line = 0;
+    for (const TestElement& e : expected.elements)
+        for (std::size_t r = 0; r < e.rows.size(); ++r, ++line) {
+            ASSERT_LT(line, lines.size()) << "the file ends before " << e.name << " " << r;
+            const QList<QByteArray> tokens = lines[line].simplified().split(' ');
+            qsizetype t = 0;
+            testVisitRow(e, e.rows[r], [&](const TestProperty& p, const std::string& type, double value) {
+                ASSERT_LT(t, tokens.size()) << e.name << " " << r;
+                const std::string token = tokens[t++].toStdString();
+                if (exact(e.name, p.name)) {
+                    EXPECT_EQ(token, testToken(type, value)) << e.name << " " << r << " " << p.name;
+                } else {
+                    const double read = testValueOf(type, std::strtod(token.c_str(), nullptr));
+                    const double wanted = testValueOf(type, value);
+                    EXPECT_TRUE(read == wanted || (std::isnan(read) && std::isnan(wanted)))
+                        << e.name << " " << r << " " << p.name << ": " << token << " for " << wanted;
+                }
+            });
+            EXPECT_EQ(t, tokens.size()) << e.name << " " << r << ": " << lines[line].toStdString();
+        }
+    EXPECT_EQ(line, lines.size()) << "lines after the last element";
+}
+
+// The kinds of vertex element the tests read: each has the unknown properties confidence (float) and flags
+// (short) around the ones the editor knows, and stands among other elements (faces with a list, edges with a
+// colour of their own and a list of floats) and comments.
+struct TestVariant
+{
+    const char* name;
+    const char* positionType;
+    const char* normalType; // null: no normals
+    const char* colorType;  // null: no colours
+    bool diffuse;           // the colours are diffuse_red diffuse_green diffuse_blue
+    const char* radiusType; // null: no radius
+    bool elementBefore;     // an element stands before the vertices
+};
+
+inline const TestVariant testVariants[] = {
+    {"PositionsOnly", "float", nullptr, nullptr, false, nullptr, false},
+    {"NormalsUcharColorsRadius", "float", "float", "uchar", false, "float", false},
+    {"AllDouble", "double", "double", "double", false, "double", true},
+    {"FloatColorsNoNormals", "float", nullptr, "float", false, nullptr, false},
+    {"DiffuseColorsAndNormals", "float", "float", "uchar", true, nullptr, true},
+    {"RadiusOnly", "float", nullptr, nullptr, false, "float", false},
+    {"ShortPositionsFloat32Words", "short", "float32", "uint8", false, "float64", false},
+};
+
+inline void PrintTo(const TestVariant& v, std::ostream* os)
+{
+    *os << v.name;
+}
+
+inline constexpr int testVertexCount = 7;
+
+// The colours of the sample's vertices as their properties hold them, and as the channels they stand for:
+// float colours out of range clamp.
+inline double testColorValue(const TestVariant& v, int vertex, int channel)
+{
+    static const double floats[] = {0.2, 0.31, 1.0, 0.0, 0.6, 1.5, -0.2, 0.8, 0.45};
+    if (std::string(v.colorType) == "uchar" || std::string(v.colorType) == "uint8")
+        return (40 * vertex + 70 * channel + 5) % 256;
+    return floats[(vertex + 3 * channel) % 9];
+}
+inline unsigned testColorChannel(const TestVariant& v, int vertex, int channel)
+{
+    static const unsigned channels[] = {51, 79, 255, 0, 153, 255, 0, 204, 115};
+    if (std::string(v.colorType) == "uchar" || std::string(v.colorType) == "uint8")
+        return unsigned(testColorValue(v, vertex, channel));
+    return channels[(vertex + 3 * channel) % 9];
+}
+
+inline TestFile testSample(const TestVariant& v)
+{
+    TestFile file;
+    file.preamble = {"comment made by the tests", "obj_info scanner 7 at 20 degrees",
+                     "comment   spaced   words"};
+    if (v.elementBefore)
+        file.elements.push_back({"camera", {{"float", "view_x"}, {"float", "view_y"}}, {{1.5, -2.25}}});
+    TestElement vertex{"vertex", {}, {}, {"comment after the vertices"}};
+    for (const char* axis : {"x", "y", "z"})
+        vertex.properties.push_back({v.positionType, axis});
+    vertex.properties.push_back({"float", "confidence"});
+    if (v.normalType)
+        for (const char* axis : {"nx", "ny", "nz"})
+            vertex.properties.push_back({v.normalType, axis});
+    if (v.colorType)
+        for (const char* channel : {"red", "green", "blue"})
+            vertex.properties.push_back({v.colorType, (v.diffuse ? "diffuse_" : "") + std::string(channel)});
+    if (v.radiusType)
+        vertex.properties.push_back({v.radiusType, "radius"});
+    vertex.properties.push_back({"short", "flags"});
+    for (int i = 0; i < testVertexCount; ++i) {
+        std::vector<double> row = {i * 1.25 - 3, 2.0 - i * 0.75, i % 2 ? 100.0 + i : -0.1 * i, 0.125 * i};
+        if (std::string(v.positionType) == "short")
+            row = {double(i * 3 - 7), double(300 * i), double(-2 * i), 0.125 * i};
+        if (v.normalType)
+            row.insert(row.end(), {0.0, i % 2 ? 0.6 : -0.6, i % 2 ? 0.8 : -0.8});
+        if (v.colorType)
+            for (int c = 0; c < 3; ++c)
+                row.push_back(testColorValue(v, i, c));
+        if (v.radiusType)
+            row.push_back(0.01 * (i + 1));
+        row.push_back(-300.0 * i + 5);
+        vertex.rows.push_back(row);
+    }
+    file.elements.push_back(vertex);
+    file.elements.push_back(
+        {"face", {{"int", "vertex_indices", "uchar"}}, {{3, 0, 1, 2}, {4, 1, 2, 3, 4}, {0}, {3, 6, 5, 4}}});
+    file.elements.push_back(
+        {"edge",
+         {{"int", "vertex1"}, {"int", "vertex2"}, {"uchar", "red"}, {"float", "weights", "ushort"}},
+         {{0, 1, 200, 2, 0.5, 0.25}, {3, 4, 7, 0}}});
+    return file;
+}
+
+inline unsigned argb(unsigned red, unsigned green, unsigned blue)
+{
+    return 0xFF000000u | red << 16 | green << 8 | blue;
+}
+
+// The colour the tests give vertex i; vertex 0 keeps the file's, so that an unchanged colour is written too.
+inline unsigned newColor(const TestVariant& v, int i)
+{
+    if (i == 0 && v.colorType)
+        return argb(testColorChannel(v, 0, 0), testColorChannel(v, 0, 1), testColorChannel(v, 0, 2));
+    return argb((37 * i + 11) % 256, (91 * i + 3) % 256, (13 * i + 200) % 256);
+}
+inline Vector3D estimatedNormal(int i)
+{
+    return {0.6f, 0.0f, i % 2 ? 0.8f : -0.8f};
+}
+inline float estimatedRadius(int i)
+{
+    return 0.5f + 0.25f * float(i);
+}
+
+inline bool isUchar(const char* type)
+{
+    return std::string(type) == "uchar" || std::string(type) == "uint8";
+}
+
+// The sample as it should be written after newColor, with the estimated normals and radii where it had none
+// (only with estimates).
+inline TestFile expectedAfterColoring(const TestVariant& v, bool estimates)
+{
+    TestFile file = testSample(v);
+    TestElement& vertex = file.element("vertex");
+    const int firstColor = v.colorType ? vertex.find(v.diffuse ? "diffuse_red" : "red") : -1;
+    if (estimates && !v.normalType)
+        for (const char* axis : {"nx", "ny", "nz"})
+            vertex.properties.push_back({"float", axis});
+    if (!v.colorType)
+        for (const char* channel : {"red", "green", "blue"})
+            vertex.properties.push_back({"uchar", channel});
+    if (estimates && !v.radiusType)
+        vertex.properties.push_back({"float", "radius"});
+    for (int i = 0; i < testVertexCount; ++i) {
+        std::vector<double>& row = vertex.rows[i];
+        const unsigned color = newColor(v, i);
+        const unsigned channels[] = {color >> 16 & 0xFF, color >> 8 & 0xFF, color & 0xFF};
+        if (v.colorType && i > 0)
+            for (int c = 0; c < 3; ++c)
+                row[firstColor + c] = isUchar(v.colorType) ? channels[c] : channels[c] / 255.0;
+        if (estimates && !v.normalType)
+            for (int a = 0; a < 3; ++a)
+                row.push_back(estimatedNormal(i)[a]);
+        if (!v.colorType)
+            row.insert(row.end(), {double(channels[0]), double(channels[1]), double(channels[2])});
+        if (estimates && !v.radiusType)
+            row.push_back(estimatedRadius(i));
+    }
+    return file;
+}
+
+// A temporary folder for the tests' files.
+class PlyFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QString writeFile(const QString& name, const QByteArray& bytes) const
+    {
+        QFile file(path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path(name);
+    }
+    static QByteArray readFile(const QString& file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+};
