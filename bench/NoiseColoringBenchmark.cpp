@@ -1,9 +1,12 @@
 // Colouring a 1,000,000-surfel object with a tree of a 200-point RBF carrying a marble noise texture over a
 // 50-point convolution primitive, beside a plain single-thread loop that computes the same colours from plain
 // arrays with no virtual calls and no host calls. The counter ratio is our time over the reference's.
+// Beside it, each of the two point fields alone at the same surfels, evaluated by blocks as colouring
+// evaluates them, against getValue point by point.
 #include "ColorVomexTree.h"
 #include "ConvPointPrimitive.h"
 #include "Object.h"
+#include "ParallelFor.h"
 #include "PerlinNoiseColorTexture.h"
 #include "RbfPrimitive.h"
 #include "SampleObject.h"
@@ -53,6 +56,8 @@ struct Scenario
     PlainRbf rbf;
     PlainConv conv;
     PlainMarble plainMarble;
+    const ConvPointPrimitive* tube = nullptr;
+    const RbfPrimitive* ball = nullptr;
 
     Scenario()
     {
@@ -70,6 +75,7 @@ struct Scenario
         }
         auto* c = new ConvPointPrimitive("Tube", 5.0, ring, blue.get(), 0.5);
         tree.insertPrimitive(c, new UnionOperator);
+        tube = c;
         for (const Vector3D& q : c->getPoints()) {
             conv.x.push_back(q.x());
             conv.y.push_back(q.y());
@@ -87,6 +93,7 @@ struct Scenario
             points->append(s->getPosition() * 0.7f + Vector3D(0.6f, 0, 0));
         auto* r = new RbfPrimitive("Ball", points, marble.get());
         tree.insertPrimitive(r, new UnionOperator);
+        ball = r;
         for (const Vector3D& q : r->getPoints()) {
             rbf.x.push_back(q.x());
             rbf.y.push_back(q.y());
@@ -208,8 +215,54 @@ void BM_NoiseColoringVsReference(benchmark::State& state)
     state.counters["tube_share"] = double(tube) / surfelCount;
 }
 
+// The field of primitive at every surfel of the scenario, in colouring's blocks of 2048 on all cores:
+// valuesAt beside getValue point by point. The ratio is the blocks' time over the points'.
+template <typename Primitive>
+void fieldByBlocksVsByPoints(benchmark::State& state, const Primitive& primitive)
+{
+    constexpr std::size_t block = 2048;
+    const std::vector<Vector3D>& positions = scenario().positions;
+    std::vector<double> byBlocks(positions.size()), byPoints(positions.size());
+    const auto evaluateByBlocks = [&] {
+        parallelFor(positions.size(), block, [&](std::size_t begin, std::size_t end) {
+            primitive.valuesAt(positions.data() + begin, end - begin, byBlocks.data() + begin);
+        });
+        benchmark::DoNotOptimize(byBlocks.data());
+    };
+    const auto evaluateByPoints = [&] {
+        parallelFor(positions.size(), block, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i)
+                byPoints[i] = primitive.getValue(positions[i]);
+        });
+        benchmark::DoNotOptimize(byPoints.data());
+    };
+
+    evaluateByBlocks();
+    evaluateByPoints();
+    if (byBlocks != byPoints) {
+        state.SkipWithError("block values differ from getValue");
+        return;
+    }
+    const SideBySideTimes times = timeSideBySide(state, evaluateByBlocks, evaluateByPoints);
+    const double n = double(state.iterations()) * double(positions.size());
+    state.counters["ns_per_point"] = times.ours / n * 1e9;
+    state.counters["by_points_ns_per_point"] = times.reference / n * 1e9;
+}
+
+void BM_RbfFieldByBlocksVsByPoints(benchmark::State& state)
+{
+    fieldByBlocksVsByPoints(state, *scenario().ball);
+}
+
+void BM_ConvFieldByBlocksVsByPoints(benchmark::State& state)
+{
+    fieldByBlocksVsByPoints(state, *scenario().tube);
+}
+
 } // namespace
 
 BENCHMARK(BM_NoiseColoringVsReference)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RbfFieldByBlocksVsByPoints)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ConvFieldByBlocksVsByPoints)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 BENCHMARK_MAIN();

@@ -7,6 +7,41 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// The Cauchy kernel 1 / (1 + s² d²)² of the offset (dx, dy, dz) from a point; getValue and kernelsInBlock
+// both sum it, so that they round alike.
+double kernel(double sSquared, double dx, double dy, double dz)
+{
+    const double k = 1.0 / (1.0 + sSquared * (dz * dz + dy * dy + dx * dx));
+    return k * k;
+}
+
+// The sum of the kernels of the n points xs, ys, zs at the points of block, minus threshold, into values.
+// Each point's sum takes the points in getValue's order with getValue's operations, so it is getValue's
+// double; only the block's points are interleaved, the kernels' points being the outer loop so that the
+// inner loop over the block vectorises. AVX2 holds twice the doubles of the x86-64 baseline per
+// instruction, with the same rounding.
+#if defined(__x86_64__)
+[[gnu::target_clones("avx2", "default")]]
+#endif
+void kernelsInBlock(const double* xs, const double* ys, const double* zs, std::size_t n, double sSquared,
+                    double threshold, const PointBlock& block, double* values)
+{
+    const std::size_t m = block.padded();
+    double sums[PointBlock::capacity];
+    std::fill_n(sums, m, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double cx = xs[i], cy = ys[i], cz = zs[i];
+        for (std::size_t k = 0; k < m; ++k)
+            sums[k] += kernel(sSquared, cx - block.x[k], cy - block.y[k], cz - block.z[k]);
+    }
+    for (std::size_t k = 0; k < block.count; ++k)
+        values[k] = sums[k] - threshold;
+}
+
+} // namespace
+
 ConvPointPrimitive::ConvPointPrimitive(const QString& name, double sFactor, QVector<Vector3D>* points,
                                        VomexTexture* texture, double threshold)
     : VomexPrimitive(name, texture), sFactor(sFactor), sSquared(sFactor * sFactor), threshold(threshold),
@@ -37,17 +72,26 @@ double ConvPointPrimitive::getValue(const Vector3D& p) const
 {
     const double px = p.x(), py = p.y(), pz = p.z();
     double sum = 0.0;
-    for (std::size_t i = 0; i < xs.size(); ++i) {
-        const double dz = zs[i] - pz, dy = ys[i] - py, dx = xs[i] - px;
-        const double k = 1.0 / (1.0 + sSquared * (dz * dz + dy * dy + dx * dx));
-        sum += k * k;
-    }
+    for (std::size_t i = 0; i < xs.size(); ++i)
+        sum += kernel(sSquared, xs[i] - px, ys[i] - py, zs[i] - pz);
     return sum - threshold;
+}
+
+void ConvPointPrimitive::blockValues(const PointBlock& block, double* values) const
+{
+    kernelsInBlock(xs.data(), ys.data(), zs.data(), xs.size(), sSquared, threshold, block, values);
+}
+
+void ConvPointPrimitive::valuesAt(const Vector3D* points, std::size_t count, double* values) const
+{
+    valuesInBlocks([this](const PointBlock& block, double* out) { blockValues(block, out); }, points, count,
+                   values);
 }
 
 void ConvPointPrimitive::colorsAt(const Vector3D* points, std::size_t count, QRgb* colors) const
 {
-    claimWhere([this](const Vector3D& p) { return ConvPointPrimitive::getValue(p); }, points, count, colors);
+    claimInBlocks([this](const PointBlock& block, double* out) { blockValues(block, out); }, *texture, points,
+                  count, colors);
 }
 
 std::optional<ClaimBox> ConvPointPrimitive::claimBox() const

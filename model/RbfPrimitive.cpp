@@ -17,6 +17,36 @@ double kernel(double dx, double dy, double dz)
     return r * (r * r);
 }
 
+// The interpolant at (x, y, z) from the sum of the weighted kernels and the coefficients w of the n points.
+// getValue and interpolantInBlock both end with it, so that they round alike.
+double withPolynomial(double sum, const double* w, std::size_t n, double x, double y, double z)
+{
+    return sum + w[n] + w[n + 1] * x + w[n + 2] * y + w[n + 3] * z;
+}
+
+// The interpolant of the n points xs, ys, zs with the coefficients w at the points of block, into values.
+// Each point's sum takes the points in getValue's order with getValue's operations, so it is getValue's
+// double; only the block's points are interleaved, the fitted points being the outer loop so that the inner
+// loop over the block vectorises. AVX2 holds twice the doubles of the x86-64 baseline per instruction, with
+// the same rounding.
+#if defined(__x86_64__)
+[[gnu::target_clones("avx2", "default")]]
+#endif
+void interpolantInBlock(const double* xs, const double* ys, const double* zs, const double* w, std::size_t n,
+                        const PointBlock& block, double* values)
+{
+    const std::size_t m = block.padded();
+    double sums[PointBlock::capacity];
+    std::fill_n(sums, m, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double cx = xs[i], cy = ys[i], cz = zs[i], wi = w[i];
+        for (std::size_t k = 0; k < m; ++k)
+            sums[k] += wi * kernel(cx - block.x[k], cy - block.y[k], cz - block.z[k]);
+    }
+    for (std::size_t k = 0; k < block.count; ++k)
+        values[k] = withPolynomial(sums[k], w, n, block.x[k], block.y[k], block.z[k]);
+}
+
 } // namespace
 
 RbfPrimitive::RbfPrimitive(const QString& name, QVector<Vector3D>* points, VomexTexture* texture)
@@ -102,12 +132,27 @@ double RbfPrimitive::getValue(const Vector3D& p) const
     double sum = 0.0;
     for (std::size_t i = 0; i < n; ++i)
         sum += w[i] * kernel(xs[i] - x, ys[i] - y, zs[i] - z);
-    return sum + w[n] + w[n + 1] * x + w[n + 2] * y + w[n + 3] * z;
+    return withPolynomial(sum, w, n, x, y, z);
+}
+
+void RbfPrimitive::blockValues(const PointBlock& block, double* values) const
+{
+    if (coefficients.empty())
+        std::fill_n(values, block.count, -1.0);
+    else
+        interpolantInBlock(xs.data(), ys.data(), zs.data(), coefficients.data(), xs.size(), block, values);
+}
+
+void RbfPrimitive::valuesAt(const Vector3D* points, std::size_t count, double* values) const
+{
+    valuesInBlocks([this](const PointBlock& block, double* out) { blockValues(block, out); }, points, count,
+                   values);
 }
 
 void RbfPrimitive::colorsAt(const Vector3D* points, std::size_t count, QRgb* colors) const
 {
-    claimWhere([this](const Vector3D& p) { return RbfPrimitive::getValue(p); }, points, count, colors);
+    claimInBlocks([this](const PointBlock& block, double* out) { blockValues(block, out); }, *texture, points,
+                  count, colors);
 }
 
 BoundingBox RbfPrimitive::getBoundingBox()

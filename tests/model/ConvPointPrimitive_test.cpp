@@ -1,9 +1,11 @@
 #include "ConvPointPrimitive.h"
 #include "ModelFixtures.h"
+#include "PointFieldFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -174,6 +176,48 @@ TEST(ConvPointPrimitive, HyperFunTexts)
               "color_C = [1.000000, 0.000000, 0.000000];\n"
               "C = hfConvPoint (x,vect_C,S_C,threshold_C);\n\n");
     delete two;
+}
+
+// n points at random in the cube from -1 to 1.
+QVector<Vector3D> randomCentres(int n, std::mt19937& random)
+{
+    std::uniform_real_distribution<float> coordinate(-1.0f, 1.0f);
+    QVector<Vector3D> points;
+    for (int i = 0; i < n; ++i)
+        points.append({coordinate(random), coordinate(random), coordinate(random)});
+    return points;
+}
+
+TEST(ConvPointPrimitive, ValuesAtIsGetValueExactlyWhateverTheBlock)
+{
+    std::mt19937 random(7);
+    // Without a threshold to subtract, the last bits of the tiny kernels far away stay in the values.
+    for (const int pointCount : {0, 1, 3, 50, 200}) {
+        std::unique_ptr<ConvPointPrimitive> c(blobs(randomCentres(pointCount, random), 1.5, 0.0));
+        for (const ProbeSet& probes : probeSets) {
+            SCOPED_TRACE(testing::Message() << pointCount << " points, " << probes.name);
+            expectValuesAtIsGetValue(*c, probePoints(probes.kind, c->getPoints(), 1.5f, 2100, random));
+        }
+    }
+}
+
+using ConvPointPrimitiveColors = PointFieldColors;
+
+TEST_F(ConvPointPrimitiveColors, ColorsAtPaintsTheUnclaimedPointsAsColorAt)
+{
+    // Sharper kernels for more points, so that the probes find both blobs and gaps.
+    const struct
+    {
+        int pointCount;
+        double s;
+    } primitives[] = {{1, 1.5}, {3, 1.5}, {50, 4.0}, {200, 8.0}};
+    std::mt19937 random(11);
+    for (const auto [pointCount, s] : primitives) {
+        SCOPED_TRACE(testing::Message() << pointCount << " points");
+        std::unique_ptr<ConvPointPrimitive> c(blobs(randomCentres(pointCount, random), s, 0.5, &marble));
+        expectColorsAtIsColorAt(*c,
+                                probePoints(ProbeKind::AroundThePoints, c->getPoints(), 1.5f, 5000, random));
+    }
 }
 
 } // namespace

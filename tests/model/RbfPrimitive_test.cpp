@@ -1,4 +1,5 @@
 #include "ModelFixtures.h"
+#include "PointFieldFixtures.h"
 #include "RbfPrimitive.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -198,6 +200,33 @@ TEST(RbfPrimitive, HyperFunTexts)
     r->setParent(&join);
     EXPECT_EQ(hyperFunText([&](QTextStream& s) { r->writeHyperFunBody(s); }), body.arg("color_R"));
     r->setParent(nullptr);
+}
+
+TEST(RbfPrimitive, ValuesAtIsGetValueExactlyWhateverTheBlock)
+{
+    std::mt19937 random(7);
+    // No points leaves no fit, whose field is -1 everywhere. On the points includes the corners.
+    for (const int pointCount : {0, 1, 3, 50, 200}) {
+        auto r = rbf(sphereClicks(pointCount, 2.0f));
+        for (const ProbeSet& probes : probeSets) {
+            SCOPED_TRACE(testing::Message() << pointCount << " points, " << probes.name);
+            expectValuesAtIsGetValue(*r, probePoints(probes.kind, r->getPoints(), 3.0f, 2100, random));
+        }
+    }
+}
+
+using RbfPrimitiveColors = PointFieldColors;
+
+TEST_F(RbfPrimitiveColors, ColorsAtPaintsTheUnclaimedPointsAsColorAt)
+{
+    std::mt19937 random(11);
+    // One click encloses no more than itself, so the fewest here are three.
+    for (const int pointCount : {3, 50, 200}) {
+        SCOPED_TRACE(testing::Message() << pointCount << " points");
+        auto r = rbf(sphereClicks(pointCount, 2.0f), &marble);
+        expectColorsAtIsColorAt(*r,
+                                probePoints(ProbeKind::AroundThePoints, r->getPoints(), 3.0f, 5000, random));
+    }
 }
 
 } // namespace
