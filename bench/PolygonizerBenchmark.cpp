@@ -3,10 +3,12 @@
 // primitive and a 200-point RBF at 18. Reported per run: field evaluations and triangles, and the time per
 // grid cell, which shows how the cost grows with the resolution. The polygonizer evaluates the field on all
 // cores, as the surfel generator has it do. Where VTK is installed the same sphere on the same grids is also
-// contoured by vtkSampleFunction + vtkFlyingEdges3D with normals, once with VTK on one thread and once on all
-// cores; the counter ratio is our time over VTK's.
+// contoured by vtkSampleFunction + vtkFlyingEdges3D with normals, once with VTK on one thread and once on as
+// many threads as the polygonizer has (the process's cores, threads); the counter ratio is our time over
+// VTK's, and vtk_thread_count the threads VTK said it would use.
 // The polygonizer's console output goes to a silenced std::cout while it is timed.
 #include "ConvPointPrimitive.h"
+#include "ParallelFor.h"
 #include "Polygonizer.h"
 #include "RbfPrimitive.h"
 #include "SimpleColorTexture.h"
@@ -22,36 +24,81 @@
 
 #include <atomic>
 #include <cmath>
+#include <deque>
 #include <iostream>
+#include <mutex>
 
 namespace {
 
-// Field evaluations are counted per thread; a helper thread adds its count when it ends, which is before the
-// polygonizer's run returns.
-std::atomic<long long> finishedThreadEvaluations{0};
-
-struct ThreadEvaluations
+// Field evaluations are counted per thread, in a counter of its own that the thread registers on its first
+// evaluation: the pool's threads live on from run to run, so the counts are summed when they are read.
+class EvaluationCounters
 {
-    long long count = 0;
-    ~ThreadEvaluations() { finishedThreadEvaluations += count; }
+public:
+    std::atomic<long long>* add()
+    {
+        std::lock_guard lock(mutex);
+        return &counters.emplace_back().count;
+    }
+    long long total()
+    {
+        std::lock_guard lock(mutex);
+        long long sum = 0;
+        for (const Counter& c : counters)
+            sum += c.count.load(std::memory_order_relaxed);
+        return sum;
+    }
+    void reset()
+    {
+        std::lock_guard lock(mutex);
+        for (Counter& c : counters)
+            c.count.store(0, std::memory_order_relaxed);
+    }
+
+private:
+    // A cache line each: counters side by side would bounce between the cores that write them.
+    struct alignas(64) Counter
+    {
+        std::atomic<long long> count{0};
+    };
+    std::mutex mutex;
+    std::deque<Counter> counters; // a deque keeps the counters where they are as it grows
 };
 
-thread_local ThreadEvaluations threadEvaluations;
+EvaluationCounters& evaluationCounters()
+{
+    static EvaluationCounters counters;
+    return counters;
+}
+
+thread_local std::atomic<long long>* threadEvaluations = nullptr;
 
 long long evaluations()
 {
-    return finishedThreadEvaluations + threadEvaluations.count;
+    return evaluationCounters().total();
 }
 
 void resetEvaluations()
 {
-    finishedThreadEvaluations = 0;
-    threadEvaluations.count = 0;
+    evaluationCounters().reset();
+}
+
+double countedField(const QVector<double>& point, double* attributes);
+
+// A thread's first evaluation registers its counter; out of line, so that the others save no registers.
+[[gnu::noinline]] double countFirstEvaluation(const QVector<double>& point, double* attributes)
+{
+    threadEvaluations = evaluationCounters().add();
+    return countedField(point, attributes);
 }
 
 double countedField(const QVector<double>& point, double* attributes)
 {
-    ++threadEvaluations.count;
+    std::atomic<long long>* count = threadEvaluations;
+    if (!count)
+        return countFirstEvaluation(point, attributes);
+    // Only this thread writes its counter: a load and a store, not a locked increment.
+    count->store(count->load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     return SurfelGenerator::evaluateCurrentPrimitive(point, attributes);
 }
 
@@ -122,6 +169,7 @@ void reportPerRun(benchmark::State& state, int n, int triangles)
     state.counters["triangles"] = triangles;
     state.counters["time_per_cell"] = benchmark::Counter(
         double(n) * n * n * runs, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["threads"] = double(availableCores());
 }
 
 // Arguments: the primitive (0 sphere, 1 convolution points, 2 RBF) and the cells per axis.
@@ -148,12 +196,13 @@ BENCHMARK(BM_Polygonize)
 
 #ifdef VOMEX_BENCH_VTK
 
-// Arguments: the cells per axis and the threads VTK may use (1, or 0 for all cores).
+// Arguments: the cells per axis and the threads VTK may use: 1, or 0 for as many as the polygonizer has.
 void BM_SphereVersusVtk(benchmark::State& state)
 {
     const int n = int(state.range(0));
     const BoundingBox box = sphere().getBoundingBox();
-    useVtkThreads(int(state.range(1)));
+    const int cores = int(availableCores());
+    useVtkThreads(state.range(1) == 1 ? 1 : cores);
     SilencedStdout quiet;
     resetEvaluations();
     int triangles = 0;
@@ -164,7 +213,8 @@ void BM_SphereVersusVtk(benchmark::State& state)
     reportPerRun(state, n, triangles);
     state.counters["vtk_triangles"] = double(vtkTriangles);
     state.counters["vtk_time"] = times.reference / double(state.iterations());
-    useVtkThreads(0);
+    state.counters["vtk_thread_count"] = vtkThreadCount();
+    useVtkThreads(cores);
 }
 
 BENCHMARK(BM_SphereVersusVtk)

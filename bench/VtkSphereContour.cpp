@@ -34,3 +34,8 @@ void useVtkThreads(int threads)
     vtkSMPTools::SetBackend(threads == 1 ? "Sequential" : VTK_SMP_BACKEND);
     vtkSMPTools::Initialize(threads);
 }
+
+int vtkThreadCount()
+{
+    return vtkSMPTools::GetEstimatedNumberOfThreads();
+}

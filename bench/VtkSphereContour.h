@@ -8,6 +8,8 @@
 // triangles with normals. Returns the number of triangles.
 long long contourSphereWithVtk(int cells, const double box[6]);
 
-// From now on VTK runs on one thread (threads = 1, its sequential back end) or on all cores (threads = 0, its
-// default threaded back end).
+// From now on VTK runs on one thread (threads = 1, its sequential back end) or on threads threads of its
+// default threaded back end.
 void useVtkThreads(int threads);
+// The number of threads VTK expects to run on.
+int vtkThreadCount();

@@ -34,13 +34,19 @@ void PolygonMesh::reserve(int triangleCapacity, int vertexCapacity, int attribut
     data.vertices.reserve(n);
     data.attributes.reserve(n * static_cast<std::size_t>(std::max(attributesPerVertex, 0)));
     data.openHead.reserve(n);
-    data.edges.reserve(2 * t / 3);
+    data.edges.reserve(3 * t / 2);
     data.triangles.reserve(t);
 }
 
 int PolygonMesh::addVertex(const Point& position, double value, const double* vertexAttributes)
 {
-    data.vertices.push_back({position, {0.0, 0.0, 0.0}, value});
+    return addVertex(position, {0.0, 0.0, 0.0}, value, vertexAttributes);
+}
+
+int PolygonMesh::addVertex(const Point& position, const Point& normal, double value,
+                           const double* vertexAttributes)
+{
+    data.vertices.push_back({position, normal, value});
     for (int a = 0; a < attributeCount; ++a)
         data.attributes.push_back(vertexAttributes[a]);
     data.openHead.push_back(-1);
@@ -81,19 +87,17 @@ int PolygonMesh::addOpenEdge(int a, int b)
 
 int PolygonMesh::addTriangle(int v0, int v1, int v2)
 {
-    int e01 = takeOpenEdge(v0, v1);
-    int e12 = takeOpenEdge(v1, v2);
-    int e20 = takeOpenEdge(v2, v0);
-    if (e01 < 0)
-        e01 = addOpenEdge(v0, v1);
-    if (e12 < 0)
-        e12 = addOpenEdge(v1, v2);
-    if (e20 < 0)
-        e20 = addOpenEdge(v2, v0);
+    const int taken01 = takeOpenEdge(v0, v1);
+    const int taken12 = takeOpenEdge(v1, v2);
+    const int taken20 = takeOpenEdge(v2, v0);
+    const int e01 = taken01 >= 0 ? taken01 : addOpenEdge(v0, v1);
+    const int e12 = taken12 >= 0 ? taken12 : addOpenEdge(v1, v2);
+    const int e20 = taken20 >= 0 ? taken20 : addOpenEdge(v2, v0);
     // The corners as the stored edges give them: the first edge's two vertices, then the one the second edge
-    // adds. Which of v0, v1, v2 comes first depends on which triangle created the first edge.
-    const std::array<int, 2> first = data.edges[e01].vertices;
-    const std::array<int, 2> second = data.edges[e12].vertices;
+    // adds. Which of v0, v1, v2 comes first depends on which triangle created the first edge; an edge made
+    // here runs as this triangle does, without reading it back.
+    const std::array<int, 2> first = taken01 >= 0 ? data.edges[e01].vertices : std::array<int, 2>{v0, v1};
+    const std::array<int, 2> second = taken12 >= 0 ? data.edges[e12].vertices : std::array<int, 2>{v1, v2};
     const int r = (second[0] == first[0] || second[0] == first[1]) ? second[1] : second[0];
     data.triangles.push_back({{e01, e12, e20}, {first[0], first[1], r}, false});
     return triangleCount() - 1;

@@ -23,7 +23,7 @@ public:
     PolygonMesh& operator=(const PolygonMesh&) = default;
     PolygonMesh& operator=(PolygonMesh&&) = default;
 
-    // Capacity for triangleCapacity triangles, vertexCapacity vertices and (2 * triangleCapacity) / 3 edges;
+    // Capacity for triangleCapacity triangles, vertexCapacity vertices and (3 * triangleCapacity) / 2 edges;
     // every vertex carries attributesPerVertex attributes. An empty mesh takes over the storage a destroyed
     // mesh left, since fresh storage costs a page fault for every 4 KB first written.
     void reserve(int triangleCapacity, int vertexCapacity, int attributesPerVertex);
@@ -31,6 +31,8 @@ public:
     // Appends a vertex with normal (0, 0, 0) and returns its index; vertexAttributes holds attributeCount
     // values.
     int addVertex(const Point& position, double value, const double* vertexAttributes);
+    // Appends a vertex with the given normal and returns its index.
+    int addVertex(const Point& position, const Point& normal, double value, const double* vertexAttributes);
     // Appends the triangle v0, v1, v2 (three distinct vertices) and returns its index. A side that matches an
     // open edge, in either direction, reuses it and closes it; the other sides become new open edges.
     int addTriangle(int v0, int v1, int v2);

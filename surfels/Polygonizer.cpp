@@ -182,30 +182,40 @@ public:
         }
     }
 
-    void markSampled(int slab) { sampled[slab].store(true, std::memory_order_release); }
-    void waitSampled(int slab) const
-    {
-        while (!sampled[slab].load(std::memory_order_acquire))
-            std::this_thread::yield();
-    }
-    void markPlaced(int slab) { placed[slab].store(true, std::memory_order_release); }
-    bool isPlaced(int slab) const { return placed[slab].load(std::memory_order_acquire); }
+    // A thread that waits for a slab sleeps until the slab's flag is set.
+    void markSampled(int slab) { mark(sampled[slab]); }
+    void waitSampled(int slab) const { waitFor(sampled[slab]); }
+    void markPlaced(int slab) { mark(placed[slab]); }
+    void waitPlaced(int slab) const { waitFor(placed[slab]); }
+    bool isPlaced(int slab) const { return placed[slab].load(std::memory_order_acquire) != 0; }
     bool onOwner() const { return std::this_thread::get_id() == owner; }
     void writeReady()
     {
         if (!onOwner())
             return;
         while (written < percents.size() &&
-               (written == 0 || sampled[written - 1].load(std::memory_order_relaxed))) {
+               (written == 0 || sampled[written - 1].load(std::memory_order_relaxed) != 0)) {
             std::cout << sevenBackspaces << percents[written] << "%   " << std::flush;
             ++written;
         }
     }
 
 private:
+    using Flag = std::atomic<std::uint32_t>;
+    static void mark(Flag& flag)
+    {
+        flag.store(1, std::memory_order_release);
+        flag.notify_all();
+    }
+    static void waitFor(const Flag& flag)
+    {
+        while (flag.load(std::memory_order_acquire) == 0)
+            flag.wait(0, std::memory_order_acquire);
+    }
+
     std::vector<int> percents;
-    std::vector<std::atomic<bool>> sampled;
-    std::vector<std::atomic<bool>> placed; // the slab's vertices, normals and cell triangles are there
+    std::vector<Flag> sampled;
+    std::vector<Flag> placed; // the slab's vertices, normals and cell triangles are there
     std::size_t written = 0;
     std::thread::id owner = std::this_thread::get_id();
 };
@@ -218,11 +228,20 @@ public:
         coordinates = point.data();
     }
 
-    double operator()(const std::array<double, 3>& at)
+    // The coordinates go in one by one: a point just changed in one coordinate and copied as a whole would
+    // make the processor wait for the change to reach memory.
+    double operator()(double x, double y, double z)
     {
-        coordinates[0] = at[0];
-        coordinates[1] = at[1];
-        coordinates[2] = at[2];
+        coordinates[0] = x;
+        coordinates[1] = y;
+        coordinates[2] = z;
+        return field(point, attributes);
+    }
+    // The field at (x, y, z) for the point of the previous call with z changed; the field does not change
+    // the point it is given.
+    double withZ(double z)
+    {
+        coordinates[2] = z;
         return field(point, attributes);
     }
 
@@ -422,8 +441,9 @@ void Polygonizer::sampleAndPlaceInParallel(SlabProgress& progress, std::vector<i
     // waits for was handed out, so that the wait is short; an item waits only for items handed out before
     // it, which are under way.
     const int slabs = cells[0] + 1;
-    const int threads =
-        static_cast<int>(std::min<std::size_t>(availableCores(), static_cast<std::size_t>(slabs)));
+    // A thread that joins for fewer than a few slabs costs more in waking it and in waits than it saves.
+    const int threads = static_cast<int>(std::min<std::size_t>(ThreadPool::instance().workerCount() + 1,
+                                                               static_cast<std::size_t>(std::max(1, slabs / 3))));
     std::vector<std::pair<bool, int>> items; // (place, slab)
     items.reserve(2 * static_cast<std::size_t>(slabs));
     for (int sampled = 0, placed = 0; placed < slabs;) {
@@ -454,10 +474,8 @@ void Polygonizer::sampleAndPlaceInParallel(SlabProgress& progress, std::vector<i
         // With no item left, the calling thread goes on filling the mesh while the others finish theirs.
         if (progress.onOwner()) {
             for (int slab = 0; slab < slabs; ++slab) {
-                while (!progress.isPlaced(slab)) {
-                    fillMeshFromPlacedSlabs(fill, progress);
-                    std::this_thread::yield();
-                }
+                fillMeshFromPlacedSlabs(fill, progress);
+                progress.waitPlaced(slab);
             }
             fillMeshFromPlacedSlabs(fill, progress);
         }
@@ -466,23 +484,33 @@ void Polygonizer::sampleAndPlaceInParallel(SlabProgress& progress, std::vector<i
 
 void Polygonizer::sampleSlab(int i, Sampler& sampler, int& rareCases)
 {
-    std::array<double, 3> point;
-    point[0] = gridCoordinates[0][i];
-    int index = gridIndex(i, 0, 0);
-    for (int j = 0; j <= cells[1]; ++j) {
-        point[1] = gridCoordinates[1][j];
-        for (int k = 0; k <= cells[2]; ++k, ++index) {
-            point[2] = gridCoordinates[2][k];
-            std::fill(sampler.attributes, sampler.attributes + attributeCount, 0.0);
-            double v = sampler(point);
+    // Locals, which the field's calls cannot change, so that they stay in registers.
+    const double x = gridCoordinates[0][i];
+    const double* ys = gridCoordinates[1].data();
+    const double* zs = gridCoordinates[2].data();
+    const int ny = cells[1];
+    const int nz = cells[2];
+    double* attributes = sampler.attributes;
+    double* values = valueGrid + gridIndex(i, 0, 0);
+    std::uint8_t* signs = signGrid + gridIndex(i, 0, 0);
+    int rare = 0;
+    for (int j = 0; j <= ny; ++j) {
+        std::fill(attributes, attributes + attributeCount, 0.0);
+        double v = sampler(x, ys[j], zs[0]);
+        for (int k = 0;;) {
             if (std::abs(v - isoValue) < rareCaseTolerance) {
-                ++rareCases;
+                ++rare;
                 v += 10.0 * rareCaseTolerance;
             }
-            valueGrid[index] = v;
-            signGrid[index] = v > isoValue ? 1 : 0;
+            *values++ = v;
+            *signs++ = v > isoValue ? 1 : 0;
+            if (++k > nz)
+                break;
+            std::fill(attributes, attributes + attributeCount, 0.0);
+            v = sampler.withZ(zs[k]);
         }
     }
+    rareCases += rare;
 }
 
 void Polygonizer::placeSlabVertices(int i, Sampler& sampler)
@@ -533,10 +561,10 @@ void Polygonizer::placeGroupVertices(int group, int i, Sampler& sampler, std::ve
     }
     const int stride[3] = {(cells[1] + 1) * (cells[2] + 1), cells[2] + 1, 1};
     const std::uint8_t* signs = signGrid;
-    std::array<double, 3> p;
-    p[0] = g.last[0] ? boxMax[0] : gridCoordinates[0][i];
+    const double* values = valueGrid;
+    const double x = g.last[0] ? boxMax[0] : gridCoordinates[0][i];
     for (int j = first[1]; j < end[1]; ++j) {
-        p[1] = g.last[1] ? boxMax[1] : gridCoordinates[1][j];
+        const double y = g.last[1] ? boxMax[1] : gridCoordinates[1][j];
         const int rowStart = gridIndex(i, j, first[2]);
         for (int block = first[2]; block < end[2]; block += 8) {
             const int blockStart = rowStart + block - first[2];
@@ -548,24 +576,20 @@ void Polygonizer::placeGroupVertices(int group, int i, Sampler& sampler, std::ve
             const int blockEnd = std::min(block + 8, end[2]);
             for (int k = block, from = blockStart; k < blockEnd; ++k, ++from) {
                 const std::size_t firstHere = placed.size();
+                const double z = g.last[2] ? boxMax[2] : gridCoordinates[2][k];
                 for (int n = 0; n < g.axisCount; ++n) {
                     const int axis = g.axes[n];
                     const int to = from + stride[axis];
                     if (signs[from] == signs[to])
                         continue;
-                    p[2] = g.last[2] ? boxMax[2] : gridCoordinates[2][k];
-                    const double v0 = valueGrid[from];
-                    const double v1 = valueGrid[to];
-                    EdgeVertex vertex;
-                    vertex.position = p;
-                    vertex.position[axis] += (isoValue - v0) / (v1 - v0) * cellSize[axis];
-                    vertex.value = sampler(vertex.position);
-                    std::copy(sampler.attributes, sampler.attributes + attributeCount,
-                              vertex.attributes.begin());
-                    vertex.normal = {};
-                    vertex.slot = from;
-                    vertex.zeroNormal = false;
-                    placed.push_back(vertex);
+                    const double v0 = values[from];
+                    const double v1 = values[to];
+                    const double offset = (isoValue - v0) / (v1 - v0) * cellSize[axis];
+                    const double vx = axis == 0 ? x + offset : x;
+                    const double vy = axis == 1 ? y + offset : y;
+                    const double vz = axis == 2 ? z + offset : z;
+                    const double value = sampler(vx, vy, vz);
+                    placed.emplace_back(vx, vy, vz, value, sampler.attributes, from);
                 }
                 // The index within the task, made a mesh index when the vertices go into the mesh.
                 if (placed.size() != firstHere)
@@ -577,13 +601,14 @@ void Polygonizer::placeGroupVertices(int group, int i, Sampler& sampler, std::ve
 
 void Polygonizer::computeNormal(EdgeVertex& vertex, Sampler& sampler) const
 {
-    std::array<double, 3> point = vertex.position;
+    const double x = vertex.position[0];
+    const double y = vertex.position[1];
+    const double z = vertex.position[2];
+    const double value = vertex.value;
     std::array<double, 3>& n = vertex.normal;
-    for (int a = 0; a < 3; ++a) {
-        point[a] += normalStep[a];
-        n[a] = -(sampler(point) - vertex.value) / normalStep[a];
-        point[a] = vertex.position[a];
-    }
+    n[0] = -(sampler(x + normalStep[0], y, z) - value) / normalStep[0];
+    n[1] = -(sampler(x, y + normalStep[1], z) - value) / normalStep[1];
+    n[2] = -(sampler(x, y, z + normalStep[2]) - value) / normalStep[2];
     const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     vertex.zeroNormal = length == 0.0;
     if (!vertex.zeroNormal) {
@@ -594,15 +619,247 @@ void Polygonizer::computeNormal(EdgeVertex& vertex, Sampler& sampler) const
 
 namespace {
 
-// Joining edge from to edge to fills from's first free link.
-void joinEdges(std::array<std::array<int, 2>, 12>& edgeLinks, int from, int to)
+// A cell's edges that the surface crosses, bit e for cell edge e, from its corners above the iso value, bit c
+// for corner c. Edges 0 to 3 join the corners 0 to 3 around the face z = z0, each corner to the next; edges 4
+// to 7 the same around z = z1; edges 8 to 11 corner n to corner n + 4.
+constexpr unsigned crossedEdges(unsigned corners)
 {
-    std::array<int, 2>& links = edgeLinks[from];
-    if (links[0] == -1)
-        links[0] = to;
-    else
-        links[1] = to;
+    const unsigned low = corners & 15u;
+    const unsigned high = corners >> 4;
+    const auto ring = [](unsigned four) { return (four ^ ((four >> 1) | (four << 3))) & 15u; };
+    return ring(low) | ring(high) << 4 | (low ^ high) << 8;
 }
+
+// A triangle of a cell by its three cell edges.
+using EdgeTriangle = std::array<std::uint8_t, 3>;
+constexpr int maxCellTriangles = 12;
+
+// The triangles of a cell whose corners above the iso value are the bits of corners, in cell edges: each face
+// joins its two crossings, or on a face with four (an ambiguous face, the n-th of the cell in face order) E0
+// to E1 and E2 to E3 where bit n of decisions is set, E0 to E3 and E2 to E1 where it is clear; the loops this
+// gives are cut one corner after another, in edge order. Returns the number of triangles written to out.
+constexpr int cutCell(unsigned corners, unsigned decisions, std::array<EdgeTriangle, maxCellTriangles>& out)
+{
+    const unsigned crossed = crossedEdges(corners);
+    std::array<std::array<int, 2>, 12> links{};
+    for (std::array<int, 2>& l : links)
+        l = {-1, -1};
+    // Joining edge from to edge to fills from's first free link.
+    const auto join = [&links](int from, int to) {
+        std::array<int, 2>& l = links[from];
+        if (l[0] == -1)
+            l[0] = to;
+        else
+            l[1] = to;
+    };
+    int ambiguous = 0;
+    for (const auto& edge : faceEdges) {
+        int onFace[4] = {};
+        int count = 0;
+        for (int n = 0; n < 4; ++n) {
+            if ((crossed >> edge[n]) & 1u)
+                onFace[count++] = edge[n];
+        }
+        if (count == 2) {
+            join(onFace[0], onFace[1]);
+            join(onFace[1], onFace[0]);
+        } else if (count == 4) {
+            if ((decisions >> ambiguous++) & 1u) {
+                join(edge[0], edge[1]);
+                join(edge[1], edge[0]);
+                join(edge[2], edge[3]);
+                join(edge[3], edge[2]);
+            } else {
+                join(edge[0], edge[3]);
+                join(edge[3], edge[0]);
+                join(edge[2], edge[1]);
+                join(edge[1], edge[2]);
+            }
+        }
+    }
+    // In edge x's links, edge `removed` gives way to `replacement`; when that makes both links the same edge,
+    // the loop is used up and x is cleared.
+    const auto replaceLink = [&links](int x, int removed, int replacement) {
+        std::array<int, 2>& l = links[x];
+        const int kept = l[0] == removed ? 1 : 0;
+        if (l[kept] == replacement)
+            l = {-1, -1};
+        else
+            l[1 - kept] = replacement;
+    };
+    int triangles = 0;
+    for (int e = 0; e < 12; ++e) {
+        if (!((crossed >> e) & 1u) || links[e][0] < 0)
+            continue;
+        const int p = links[e][0];
+        const int q = links[e][1];
+        replaceLink(p, e, q);
+        replaceLink(q, e, p);
+        links[e] = {-1, -1};
+        out[triangles++] = {std::uint8_t(e), std::uint8_t(p), std::uint8_t(q)};
+    }
+    return triangles;
+}
+
+constexpr int ambiguousFaceCount(unsigned corners)
+{
+    const unsigned crossed = crossedEdges(corners);
+    int count = 0;
+    for (const auto& edge : faceEdges) {
+        if (((crossed >> edge[0]) & (crossed >> edge[1]) & (crossed >> edge[2]) & (crossed >> edge[3]) & 1u) != 0)
+            ++count;
+    }
+    return count;
+}
+
+struct CellCaseSizes
+{
+    int variants = 0;
+    int triangles = 0;
+};
+
+constexpr CellCaseSizes cellCaseSizes()
+{
+    CellCaseSizes sizes;
+    std::array<EdgeTriangle, maxCellTriangles> out{};
+    for (unsigned corners = 0; corners < 256; ++corners) {
+        const unsigned variants = 1u << ambiguousFaceCount(corners);
+        sizes.variants += int(variants);
+        for (unsigned d = 0; d < variants; ++d)
+            sizes.triangles += cutCell(corners, d, out);
+    }
+    return sizes;
+}
+
+constexpr CellCaseSizes cellCaseTotals = cellCaseSizes();
+
+// The triangles of every cell by its corner signs and its saddle decisions, worked out at compile time, so
+// that a cell only looks them up: the cases of the 256 corner signs, each with its ambiguous faces and its
+// variants, one for each set of decisions, each a run of triangles.
+struct CellCaseTable
+{
+    struct Case
+    {
+        std::uint8_t ambiguousCount;
+        std::array<std::uint8_t, 6> ambiguousFaces; // in face order
+        std::uint16_t firstVariant;                 // the variant of decisions d is firstVariant + d
+    };
+    struct Variant
+    {
+        std::uint16_t firstTriangle;
+        std::uint8_t triangleCount;
+    };
+    std::array<Case, 256> cases;
+    std::array<Variant, cellCaseTotals.variants> variants;
+    std::array<EdgeTriangle, cellCaseTotals.triangles> triangles;
+};
+
+constexpr CellCaseTable makeCellCaseTable()
+{
+    CellCaseTable table{};
+    int variant = 0;
+    int triangle = 0;
+    std::array<EdgeTriangle, maxCellTriangles> out{};
+    for (unsigned corners = 0; corners < 256; ++corners) {
+        CellCaseTable::Case& c = table.cases[corners];
+        const unsigned crossed = crossedEdges(corners);
+        c.ambiguousCount = 0;
+        for (int f = 0; f < 6; ++f) {
+            const auto& edge = faceEdges[f];
+            if (((crossed >> edge[0]) & (crossed >> edge[1]) & (crossed >> edge[2]) & (crossed >> edge[3]) & 1u) != 0)
+                c.ambiguousFaces[c.ambiguousCount++] = std::uint8_t(f);
+        }
+        c.firstVariant = std::uint16_t(variant);
+        for (unsigned d = 0; d < (1u << c.ambiguousCount); ++d) {
+            const int count = cutCell(corners, d, out);
+            table.variants[variant++] = {std::uint16_t(triangle), std::uint8_t(count)};
+            for (int t = 0; t < count; ++t)
+                table.triangles[triangle++] = out[t];
+        }
+    }
+    return table;
+}
+
+constexpr CellCaseTable cellCases = makeCellCaseTable();
+static_assert(cellCaseTotals.variants < 65536 && cellCaseTotals.triangles < 65536);
+// One corner cut off: one triangle; two faces of a cell cut straight through: two.
+static_assert(cellCases.variants[cellCases.cases[1].firstVariant].triangleCount == 1);
+static_assert(cellCases.variants[cellCases.cases[0x0F].firstVariant].triangleCount == 2);
+
+// Per cell edge: the corner it starts from, its axis, and per lower axis the corner of the cell that follows
+// the start along that axis, or -1 where that grid point lies outside the cell.
+struct EdgeStart
+{
+    int corner;
+    int axis;
+    int next[2];
+};
+
+constexpr std::array<EdgeStart, 12> edgeStarts = [] {
+    std::array<EdgeStart, 12> starts{};
+    for (int e = 0; e < 12; ++e) {
+        const int* low = cornerOffsets[edgeCorners[e][0]];
+        const int* high = cornerOffsets[edgeCorners[e][1]];
+        EdgeStart& s = starts[e];
+        s.corner = edgeCorners[e][0];
+        s.axis = high[0] != low[0] ? 0 : (high[1] != low[1] ? 1 : 2);
+        for (int a = 0; a < 2; ++a) {
+            s.next[a] = -1;
+            for (int c = 0; c < 8; ++c) {
+                const int* o = cornerOffsets[c];
+                if (low[a] == 0 && o[a] == 1 && o[1 - a] == low[1 - a] && o[2] == low[2])
+                    s.next[a] = c;
+            }
+        }
+    }
+    return starts;
+}();
+
+// Per corner signs, two bits per cell edge: the edges from its start along lower axes, inside the cell, that
+// the surface crosses.
+constexpr std::array<std::uint32_t, 256> insideRanks = [] {
+    std::array<std::uint32_t, 256> ranks{};
+    for (unsigned corners = 0; corners < 256; ++corners) {
+        for (int e = 0; e < 12; ++e) {
+            const EdgeStart& s = edgeStarts[e];
+            std::uint32_t rank = 0;
+            for (int a = 0; a < s.axis; ++a) {
+                if (s.next[a] >= 0)
+                    rank += ((corners >> s.corner) ^ (corners >> s.next[a])) & 1u;
+            }
+            ranks[corners] |= rank << (2 * e);
+        }
+    }
+    return ranks;
+}();
+
+// Per cell edge, bit a for a lower axis along which the start's next grid point lies outside the cell.
+constexpr std::array<std::uint8_t, 12> outsideAxes = [] {
+    std::array<std::uint8_t, 12> axes{};
+    for (int e = 0; e < 12; ++e) {
+        for (int a = 0; a < edgeStarts[e].axis; ++a) {
+            if (edgeStarts[e].next[a] < 0)
+                axes[e] |= std::uint8_t(1u << a);
+        }
+    }
+    return axes;
+}();
+
+// Per set of axes on which a cell is the last, the cell edges that start on the last grid plane of one of
+// them.
+constexpr std::array<std::uint16_t, 8> edgesOnLastPlanes = [] {
+    std::array<std::uint16_t, 8> edges{};
+    for (unsigned last = 0; last < 8; ++last) {
+        for (int e = 0; e < 12; ++e) {
+            const int* low = cornerOffsets[edgeCorners[e][0]];
+            for (int a = 0; a < 3; ++a) {
+                if (((last >> a) & 1u) && low[a] == 1)
+                    edges[last] |= std::uint16_t(1u << e);
+            }
+        }
+    }
+    return edges;
+}();
 
 } // namespace
 
@@ -614,132 +871,76 @@ bool Polygonizer::triangulateCellSlab(int ci, std::vector<CellTriangle>& triangl
     for (int c = 0; c < 8; ++c)
         cornerIndex[c] = cornerOffsets[c][0] * stride[0] + cornerOffsets[c][1] * stride[1] +
                          cornerOffsets[c][2] * stride[2];
-
-    // Per cell edge: the grid offset of its start from the cell's corner (x0, y0, z0), and its axis.
-    int slotOffset[12];
-    int slotAxis[12];
-    for (int e = 0; e < 12; ++e) {
-        const int* low = cornerOffsets[edgeCorners[e][0]];
-        const int* high = cornerOffsets[edgeCorners[e][1]];
-        slotAxis[e] = high[0] != low[0] ? 0 : (high[1] != low[1] ? 1 : 2);
-        slotOffset[e] = low[0] * stride[0] + low[1] * stride[1] + low[2] * stride[2];
-    }
     const std::uint8_t* signs = signGrid;
-    // The vertex of cell edge e of the cell (ci, cj, ck) at base: the edges from the edge's start along the
-    // lower axes that have a vertex come first. The last grid point on an axis has no edge along it; the
-    // edges from a last plane belong to the tasks after the interior ones.
     bool usesLaterTasks = false;
-    const auto vertexOf = [&](int cj, int ck, int base, int e) {
-        const int start = base + slotOffset[e];
-        const int* low = cornerOffsets[edgeCorners[e][0]];
-        const int index[3] = {ci - 1 + low[0], cj - 1 + low[1], ck - 1 + low[2]};
-        usesLaterTasks |= index[0] == cells[0] || index[1] == cells[1] || index[2] == cells[2];
-        std::uint32_t rank = 0;
-        for (int a = 0; a < slotAxis[e]; ++a) {
-            if (index[a] < cells[a] && signs[start] != signs[start + stride[a]])
-                ++rank;
-        }
-        return 4 * static_cast<std::uint32_t>(start) + rank;
-    };
-
-    std::array<std::array<int, 2>, 12> edgeLinks;
-    for (std::array<int, 2>& links : edgeLinks)
-        links = {-1, -1};
-    // In edge x's links, edge `removed` gives way to `replacement`; when that makes both links the same
-    // edge, the loop is used up and x is cleared.
-    auto replaceLink = [&edgeLinks](int x, int removed, int replacement) {
-        std::array<int, 2>& links = edgeLinks[x];
-        const int kept = links[0] == removed ? 1 : 0;
-        if (links[kept] == replacement)
-            links = {-1, -1};
-        else
-            links[1 - kept] = replacement;
-    };
 
     for (int cj = 1; cj <= cells[1]; ++cj) {
         const int rowBase = gridIndex(ci - 1, cj - 1, 0);
-        for (int ck = 1; ck <= cells[2]; ++ck) {
-            const int base = rowBase + ck - 1;
-            // Eight cells at a time: skip them when all their corners have the sign of the first.
-            if ((ck - 1) % 8 == 0) {
-                const std::uint64_t s = signWord(signs + base);
-                std::uint64_t changes = 0;
-                for (int c = 1; c < 8; ++c)
-                    changes |= s ^ signWord(signs + base + cornerIndex[c]);
-                if (changes == 0) {
-                    ck += 7;
-                    continue;
-                }
-            }
-            const std::uint8_t* at = signs + base;
-            const unsigned corners = at[cornerIndex[0]] | at[cornerIndex[1]] << 1 | at[cornerIndex[2]] << 2 |
-                                     at[cornerIndex[3]] << 3 | at[cornerIndex[4]] << 4 |
-                                     at[cornerIndex[5]] << 5 | at[cornerIndex[6]] << 6 |
-                                     at[cornerIndex[7]] << 7;
-            // A cell with all corners on one side has no crossing on any face.
-            if (corners == 0 || corners == 0xFF)
-                continue;
-            // Bit e for cell edge e. Edges 0 to 3 join the corners 0 to 3 around the face z = z0, each corner
-            // to the next; edges 4 to 7 the same around z = z1; edges 8 to 11 corner n to corner n + 4.
-            const unsigned low = corners & 15u;
-            const unsigned high = corners >> 4;
-            const auto ring = [](unsigned four) { return (four ^ ((four >> 1) | (four << 3))) & 15u; };
-            const unsigned crossed = ring(low) | ring(high) << 4 | (low ^ high) << 8;
-            std::uint32_t vertices[12];
-            for (unsigned rest = crossed; rest != 0; rest &= rest - 1) {
-                const int e = std::countr_zero(rest);
-                vertices[e] = vertexOf(cj, ck, base, e);
-            }
+        // Bit a where the cell is not the last along axis a.
+        const unsigned rowNotLast = (ci < cells[0] ? 1u : 0u) | (cj < cells[1] ? 2u : 0u);
+        // Eight cells at a time, byte b of mixed set where cell b has corners on both sides.
+        for (int block = 0; block < cells[2]; block += 8) {
+            const int blockBase = rowBase + block;
+            const std::uint64_t first = signWord(signs + blockBase);
+            std::uint64_t mixed = 0;
+            for (int c = 1; c < 8; ++c)
+                mixed |= first ^ signWord(signs + blockBase + cornerIndex[c]);
+            if (cells[2] - block < 8)
+                mixed &= (std::uint64_t(1) << (8 * (cells[2] - block))) - 1;
+            for (; mixed != 0; mixed &= mixed - 1) {
+                const int b = std::countr_zero(mixed) / 8;
+                const int base = blockBase + b;
+                const std::uint8_t* at = signs + base;
+                const unsigned corners = at[cornerIndex[0]] | at[cornerIndex[1]] << 1 | at[cornerIndex[2]] << 2 |
+                                         at[cornerIndex[3]] << 3 | at[cornerIndex[4]] << 4 |
+                                         at[cornerIndex[5]] << 5 | at[cornerIndex[6]] << 6 |
+                                         at[cornerIndex[7]] << 7;
+                const unsigned crossed = crossedEdges(corners);
+                const unsigned notLast = rowNotLast | (block + b + 1 < cells[2] ? 4u : 0u);
+                // The edges from a last plane belong to the tasks after the interior ones.
+                usesLaterTasks |= (crossed & edgesOnLastPlanes[~notLast & 7u]) != 0;
 
-#pragma GCC unroll 6
-            for (int f = 0; f < 6; ++f) {
-                const int* edge = faceEdges[f];
-                // Bit n for the face's edge En.
-                const unsigned onFace = ((crossed >> edge[0]) & 1u) | ((crossed >> edge[1]) & 1u) << 1 |
-                                        ((crossed >> edge[2]) & 1u) << 2 | ((crossed >> edge[3]) & 1u) << 3;
-                // Two crossings are joined; four are the ambiguous face.
-                const unsigned count =
-                    (onFace & 1u) + ((onFace >> 1) & 1u) + ((onFace >> 2) & 1u) + ((onFace >> 3) & 1u);
-                if (count == 2) {
-                    // The lowest two bits are below 4; the mask says so to the compiler.
-                    const int first = edge[std::countr_zero(onFace) & 3];
-                    const int second = edge[std::countr_zero(onFace & (onFace - 1)) & 3];
-                    joinEdges(edgeLinks, first, second);
-                    joinEdges(edgeLinks, second, first);
-                } else if (count == 4) {
+                const CellCaseTable::Case& cellCase = cellCases.cases[corners];
+                unsigned decisions = 0;
+                for (int n = 0; n < cellCase.ambiguousCount; ++n) {
+                    const int f = cellCase.ambiguousFaces[n];
                     double u[4];
-                    for (int n = 0; n < 4; ++n)
-                        u[n] = valueGrid[base + cornerIndex[faceCorners.corner[f][n]]];
+                    for (int c = 0; c < 4; ++c)
+                        u[c] = valueGrid[base + cornerIndex[faceCorners.corner[f][c]]];
                     // Where the bilinear interpolant of the face has its saddle, and where the surface
                     // crosses E1, both along the direction from E0 to E2. The saddle's side of the crossing
                     // tells which pair of corners the surface keeps apart.
                     const double saddle = (u[0] - u[1]) / (u[0] + u[2] - u[1] - u[3]);
                     const double crossing = (isoValue - u[1]) / (u[2] - u[1]);
-                    if (saddle > crossing) {
-                        joinEdges(edgeLinks, edge[0], edge[1]);
-                        joinEdges(edgeLinks, edge[1], edge[0]);
-                        joinEdges(edgeLinks, edge[2], edge[3]);
-                        joinEdges(edgeLinks, edge[3], edge[2]);
-                    } else {
-                        joinEdges(edgeLinks, edge[0], edge[3]);
-                        joinEdges(edgeLinks, edge[3], edge[0]);
-                        joinEdges(edgeLinks, edge[2], edge[1]);
-                        joinEdges(edgeLinks, edge[1], edge[2]);
-                    }
+                    if (saddle > crossing)
+                        decisions |= 1u << n;
                 }
-            }
 
-            // Cut the loops one corner after another, in edge order; only crossed edges have links.
-            for (unsigned rest = crossed; rest != 0; rest &= rest - 1) {
-                const int e = std::countr_zero(rest);
-                if (edgeLinks[e][0] < 0)
-                    continue;
-                const int p = edgeLinks[e][0];
-                const int q = edgeLinks[e][1];
-                replaceLink(p, e, q);
-                replaceLink(q, e, p);
-                edgeLinks[e] = {-1, -1};
-                triangles.push_back({vertices[e], vertices[p], vertices[q]});
+                // The vertex of a crossed edge: 4 times the grid index of its start plus the number of edges
+                // from the start along lower axes that have a vertex. Those inside the cell count from the
+                // corner signs; one leaving the cell only where the cell is not the last along its axis,
+                // since the last grid point on an axis has no edge along it.
+                std::uint32_t vertices[12];
+                const std::uint32_t ranks = insideRanks[corners];
+                for (unsigned rest = crossed; rest != 0; rest &= rest - 1) {
+                    const int e = std::countr_zero(rest);
+                    const int start = base + cornerIndex[edgeStarts[e].corner];
+                    std::uint32_t rank = (ranks >> (2 * e)) & 3u;
+                    const unsigned outside = outsideAxes[e] & notLast;
+                    if (outside != 0) {
+                        const std::uint8_t own = signs[start];
+                        if (outside & 1u)
+                            rank += own != signs[start + stride[0]] ? 1u : 0u;
+                        if (outside & 2u)
+                            rank += own != signs[start + stride[1]] ? 1u : 0u;
+                    }
+                    vertices[e] = 4 * static_cast<std::uint32_t>(start) + rank;
+                }
+                const CellCaseTable::Variant& variant = cellCases.variants[cellCase.firstVariant + decisions];
+                for (int t = 0; t < variant.triangleCount; ++t) {
+                    const EdgeTriangle& edges = cellCases.triangles[variant.firstTriangle + t];
+                    triangles.push_back({vertices[edges[0]], vertices[edges[1]], vertices[edges[2]]});
+                }
             }
         }
     }
@@ -767,8 +968,7 @@ void Polygonizer::addTaskVertices(MeshFill& fill)
     const int taskStart = mesh.vertexCount();
     int previousSlot = -1;
     for (const EdgeVertex& vertex : placed) {
-        const int v = mesh.addVertex(vertex.position, vertex.value, vertex.attributes.data());
-        mesh.setVertexNormal(v, vertex.normal[0], vertex.normal[1], vertex.normal[2]);
+        const int v = mesh.addVertex(vertex.position, vertex.normal, vertex.value, vertex.attributes.data());
         if (vertex.zeroNormal)
             fill.zeroNormals.push_back(v);
         if (vertex.slot != previousSlot)

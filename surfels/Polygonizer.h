@@ -77,6 +77,13 @@ private:
     // evaluation there left, the normal, and the grid index of the edge's start.
     struct EdgeVertex
     {
+        EdgeVertex(double x, double y, double z, double value, const double* fieldAttributes, int slot)
+            : position{x, y, z}, value(value),
+              attributes{fieldAttributes[0], fieldAttributes[1], fieldAttributes[2]}, normal{}, slot(slot),
+              zeroNormal(false)
+        {
+        }
+
         std::array<double, 3> position;
         double value;
         std::array<double, attributeCount> attributes;
@@ -84,6 +91,7 @@ private:
         int slot;
         bool zeroNormal;
     };
+    static_assert(attributeCount == 3, "EdgeVertex copies three attributes");
     // A triangle cut off a loop of a cell. Each corner names its vertex as 4 times the grid index of its
     // edge's start plus the vertex's rank among the vertices on the edges from that point.
     using CellTriangle = std::array<std::uint32_t, 3>;

@@ -1,3 +1,4 @@
+#include "ParallelFor.h"
 #include "Polygonizer.h"
 #include "SurfaceFixtures.h"
 #include "SurfelGenerator.h"
@@ -468,6 +469,39 @@ TEST(Polygonizer, ParallelEvaluationGivesTheMeshAndOutputOfOneThread)
         EXPECT_EQ(one.mesh().vertexAttributes(0)[2], -one.mesh().vertexCoordinate(0, 2));
         EXPECT_EQ(many.output, one.output);
         expectSameMesh(one.mesh(), many.mesh());
+    }
+}
+
+
+TEST(Polygonizer, PolygonizersOnThePoolsThreadsAtOnceEachGiveTheOneThreadMesh)
+{
+    // Four runs with parallel evaluation inside one parallelFor: each runs on the thread that took its block,
+    // at the same time as the others, and must leave the mesh of a run on one thread alone.
+    constexpr int runs = 4;
+    const auto boxOf = [](int r) {
+        const double s = 0.8 + 0.1 * r;
+        return QVector<double>{-s, -s * 0.9, -s * 1.1, s * 1.2, s, s};
+    };
+    std::vector<Polygonized> expected;
+    for (int r = 0; r < runs; ++r)
+        expected.push_back(polygonized({}, boxOf(r), 14 + 3 * r, fieldWithAttributes, false));
+    std::vector<std::unique_ptr<Polygonizer>> together(runs);
+    testing::internal::CaptureStdout();
+    parallelFor(runs, 1, [&](std::size_t begin, std::size_t) {
+        const int r = static_cast<int>(begin);
+        auto p = std::make_unique<Polygonizer>(fieldWithAttributes);
+        p->setBoundingBox(boxOf(r));
+        p->setResolution({14 + 3 * r, 14 + 3 * r, 14 + 3 * r});
+        p->setComputeNormals(true);
+        p->setParallelEvaluation(true);
+        p->run();
+        together[r] = std::move(p);
+    });
+    testing::internal::GetCapturedStdout();
+    for (int r = 0; r < runs; ++r) {
+        SCOPED_TRACE("run " + std::to_string(r));
+        ASSERT_GT(expected[r].mesh().triangleCount(), 100);
+        expectSameMesh(expected[r].mesh(), together[r]->getMesh());
     }
 }
 
