@@ -17,8 +17,6 @@ namespace {
 
 constexpr unsigned surfelCount = 1000000;
 
-using PlainPrimitive = TwentyPrimitiveTree::PlainPrimitive;
-
 struct Scenario
 {
     TwentyPrimitiveTree primitives;
@@ -40,29 +38,6 @@ Scenario& scenario()
     return s;
 }
 
-void referenceColors(const std::vector<Vector3D>& positions, const std::vector<PlainPrimitive>& primitives,
-                     std::vector<unsigned>& out)
-{
-    for (std::size_t i = 0; i < positions.size(); ++i) {
-        const Vector3D p = positions[i];
-        unsigned color = 0xFFA0A0A0u;
-        for (const PlainPrimitive& q : primitives) {
-            double v;
-            if (q.sphere) {
-                v = q.b.x() - p.distance(q.a);
-            } else {
-                const Vector3D t = (p - q.a) * (q.a + q.b - p);
-                v = std::min({t.x(), t.y(), t.z()});
-            }
-            if (v >= 0.0) {
-                color = q.argb;
-                break;
-            }
-        }
-        out[i] = color;
-    }
-}
-
 void BM_ColoringVsReference(benchmark::State& state)
 {
     Scenario& s = scenario();
@@ -70,7 +45,7 @@ void BM_ColoringVsReference(benchmark::State& state)
     std::vector<unsigned> reference(s.positions.size());
 
     s.primitives.tree.colorObject(s.object.get());
-    referenceColors(s.positions, s.primitives.plain, reference);
+    plainColors(s.positions, s.primitives.plain, reference);
     for (unsigned i = 0; i < c->getNofSurfels(); ++i) {
         if (c->getSurfel(i)->getDiffuseColor() != reference[i]) {
             state.SkipWithError("colours differ from the reference loop");
@@ -81,7 +56,7 @@ void BM_ColoringVsReference(benchmark::State& state)
     const SideBySideTimes times = timeSideBySide(
         state, [&] { s.primitives.tree.colorObject(s.object.get()); },
         [&] {
-            referenceColors(s.positions, s.primitives.plain, reference);
+            plainColors(s.positions, s.primitives.plain, reference);
             benchmark::DoNotOptimize(reference.data());
         });
     const double n = double(state.iterations()) * surfelCount;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BlockPrimitive.h"
+#include "PlainColoring.h"
 #include "ColorVomexTree.h"
 #include "SimpleColorTexture.h"
 #include "SpherePrimitive.h"
@@ -17,14 +18,7 @@ struct TwentyPrimitiveTree
 {
     static constexpr int primitiveCount = 20;
 
-    // One primitive as a plain loop sees it.
-    struct PlainPrimitive
-    {
-        bool sphere;
-        Vector3D a; // centre or corner
-        Vector3D b; // (radius, -, -) or edge lengths
-        unsigned argb;
-    };
+    using PlainPrimitive = PlainSphereOrBlock;
 
     std::vector<std::unique_ptr<SimpleColorTexture>> textures;
     ColorVomexTree tree;

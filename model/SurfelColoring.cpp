@@ -33,7 +33,7 @@ bool finite(const Vector3D& p)
     return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z());
 }
 
-// Surfels per parallel task of the scans over the collection.
+// Surfels per parallel task of the scan over the collection.
 constexpr std::size_t scanGrain = 16384;
 
 void showDone(StatusBar* statusBar)
@@ -225,9 +225,8 @@ void SurfelColoring::colorAll(SurfelCollection* c, const std::vector<const Vomex
                     }
             }
             for (std::uint32_t j = 0; j < block.count; ++j) {
-                const std::uint32_t i = order[block.first + j];
-                colors[i] = blockColors[j];
-                claimedBy[i] = blockClaims[j];
+                colors[order[block.first + j]] = blockColors[j];
+                claimedBy[block.first + j] = blockClaims[j];
             }
         }
     });
@@ -269,6 +268,7 @@ void SurfelColoring::colorInserted(SurfelCollection* c, const VomexPrimitive* pr
             primitive->colorsAt(positions.data() + block.first, block.count, blockColors);
             for (std::uint32_t j = 0; j < block.count; ++j)
                 if (blockColors[j] != VomexNode::noColor) {
+                    claimedBy[block.first + j] = slot;
                     claimedIn[b].push_back(order[block.first + j]);
                     colorsIn[b].push_back(blockColors[j]);
                 }
@@ -284,7 +284,6 @@ void SurfelColoring::colorInserted(SurfelCollection* c, const VomexPrimitive* pr
     changed.reserve(claimed.size());
     colors.reserve(claimed.size());
     for (const auto& [i, color] : claimed) {
-        claimedBy[i] = slot;
         changed.push_back(i);
         colors.push_back(color);
     }
@@ -303,19 +302,7 @@ bool SurfelColoring::colorRemoved(SurfelCollection* c, const VomexPrimitive* pri
             return false;
     StatusBar::getInstance()->showMessage(QStringLiteral("Vomex computing"), 0);
     const std::uint32_t slot = known.value();
-
-    // The surfels the primitive claimed, in collection order.
-    const std::size_t tasks = (claimedBy.size() + scanGrain - 1) / scanGrain;
-    std::vector<std::vector<std::uint32_t>> found(tasks);
-    parallelFor(claimedBy.size(), scanGrain, [&](std::size_t begin, std::size_t end) {
-        std::vector<std::uint32_t>& mine = found[begin / scanGrain];
-        for (std::size_t i = begin; i < end; ++i)
-            if (claimedBy[i] == slot)
-                mine.push_back(std::uint32_t(i));
-    });
-    std::vector<std::uint32_t> changed;
-    for (const std::vector<std::uint32_t>& part : found)
-        changed.insert(changed.end(), part.begin(), part.end());
+    const Claimer removed{primitive, primitive->claimBox()};
 
     std::vector<Claimer> claimers;
     std::vector<std::uint32_t> claimerSlots;
@@ -323,29 +310,31 @@ bool SurfelColoring::colorRemoved(SurfelCollection* c, const VomexPrimitive* pri
         claimers.push_back({p, p->claimBox()});
         claimerSlots.push_back(slotOfPrimitive.value(p));
     }
-    // The surfels are evaluated in batches with a box each, as blocks are.
-    std::vector<QRgb> colors(changed.size(), VomexNode::noColor);
-    parallelFor((changed.size() + blockSize - 1) / blockSize, 4, [&](std::size_t begin, std::size_t end) {
+    // The surfels the primitive claimed lie in the blocks its claim box reaches; they are evaluated again
+    // there, against the primitives left, block by block.
+    std::vector<std::vector<std::pair<std::uint32_t, QRgb>>> changedIn(blocks.size());
+    parallelFor(blocks.size(), 8, [&](std::size_t begin, std::size_t end) {
         for (std::size_t b = begin; b < end; ++b) {
-            const std::size_t first = b * blockSize;
-            const std::uint32_t count = std::uint32_t(std::min(blockSize, changed.size() - first));
+            const Block& block = blocks[b];
+            if (!mayClaim(removed, block))
+                continue;
+            std::uint32_t affected[blockSize];
             Vector3D points[blockSize];
-            Block batch{0, count, {0, 0, 0}, {0, 0, 0}, false};
-            for (std::uint32_t j = 0; j < count; ++j) {
-                points[j] = c->getSurfel(changed[first + j])->getPosition();
-                if (!finite(points[j]))
-                    batch.unbounded = true;
-                for (int a = 0; a < 3; ++a) {
-                    batch.low[a] = j == 0 ? points[j][a] : std::min(batch.low[a], double(points[j][a]));
-                    batch.high[a] = j == 0 ? points[j][a] : std::max(batch.high[a], double(points[j][a]));
+            std::uint32_t count = 0;
+            for (std::uint32_t j = block.first; j < block.first + block.count; ++j)
+                if (claimedBy[j] == slot) {
+                    affected[count] = j;
+                    points[count++] = positions[j];
                 }
-            }
-            QRgb* batchColors = colors.data() + first;
+            if (count == 0)
+                continue;
+            QRgb batchColors[blockSize];
             std::uint32_t claims[blockSize];
+            std::fill_n(batchColors, count, VomexNode::noColor);
             std::fill_n(claims, count, unclaimed);
             std::uint32_t left = count;
             for (std::size_t k = 0; k < claimers.size() && left > 0; ++k) {
-                if (!mayClaim(claimers[k], batch))
+                if (!mayClaim(claimers[k], block))
                     continue;
                 claimers[k].primitive->colorsAt(points, count, batchColors);
                 for (std::uint32_t j = 0; j < count; ++j)
@@ -354,10 +343,24 @@ bool SurfelColoring::colorRemoved(SurfelCollection* c, const VomexPrimitive* pri
                         --left;
                     }
             }
-            for (std::uint32_t j = 0; j < count; ++j)
-                claimedBy[changed[first + j]] = claims[j];
+            for (std::uint32_t j = 0; j < count; ++j) {
+                claimedBy[affected[j]] = claims[j];
+                changedIn[b].emplace_back(order[affected[j]], batchColors[j]);
+            }
         }
     });
+    std::vector<std::pair<std::uint32_t, QRgb>> all;
+    for (const auto& part : changedIn)
+        all.insert(all.end(), part.begin(), part.end());
+    std::sort(all.begin(), all.end());
+    std::vector<std::uint32_t> changed;
+    std::vector<QRgb> colors;
+    changed.reserve(all.size());
+    colors.reserve(all.size());
+    for (const auto& [i, color] : all) {
+        changed.push_back(i);
+        colors.push_back(color);
+    }
 
     slotOfPrimitive.erase(known);
     slotPrimitives[slot] = nullptr;

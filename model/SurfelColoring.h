@@ -89,7 +89,8 @@ private:
     std::vector<Vector3D> positions;
     std::vector<std::uint32_t> order;
     std::vector<Block> blocks;
-    // Per surfel, in collection order: the slot of the primitive that claims it, or unclaimed.
+    // Per surfel, in block order: the slot of the primitive that claims it, or unclaimed. In block order, the
+    // surfels a primitive claims lie in the blocks its claim box reaches.
     std::vector<std::uint32_t> claimedBy;
     std::vector<const VomexPrimitive*> slotPrimitives;
     QHash<const VomexPrimitive*, std::uint32_t> slotOfPrimitive;

@@ -1,0 +1,142 @@
+// Recolouring a 1,000,000-surfel sphere that carries 200 small spheres and blocks on its surface, as a
+// session of gestures builds it: the full recolour beside the plain single-thread loop over the same
+// primitives (ratio, target at most 0.1 on 2 cores), and what one more gesture and a Delete cost with the
+// incremental recolour beside the full recolour (gesture_ratio and delete_ratio, targets at most 0.02).
+#include "BlockPrimitive.h"
+#include "ColorVomexTree.h"
+#include "Object.h"
+#include "PlainColoring.h"
+#include "SampleObject.h"
+#include "SideBySide.h"
+#include "SimpleColorTexture.h"
+#include "SpherePrimitive.h"
+#include "UnionOperator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr unsigned surfelCount = 1000000;
+constexpr int primitiveCount = 200;
+
+struct Session
+{
+    std::vector<std::unique_ptr<SimpleColorTexture>> textures;
+    ColorVomexTree tree;
+    std::vector<PlainSphereOrBlock> plain; // newest first
+    std::unique_ptr<Object> object{SampleObject::createSphere("sample", surfelCount)};
+    std::vector<Vector3D> positions;
+    std::mt19937 random{77};
+
+    // A small sphere or block centred on a random point of the unit sphere's surface.
+    std::pair<VomexPrimitive*, PlainSphereOrBlock> smallPrimitive(int i)
+    {
+        std::normal_distribution<float> normal;
+        std::uniform_real_distribution<float> size(0.02f, 0.08f);
+        std::uniform_int_distribution<int> component(0, 255);
+        Vector3D at(normal(random), normal(random), normal(random));
+        at = at / std::sqrt(at.dotProduct(at));
+        textures.push_back(std::make_unique<SimpleColorTexture>(
+            QString("t%1").arg(i), ColorAttribute(component(random), component(random), component(random))));
+        SimpleColorTexture* t = textures.back().get();
+        if (i % 2 == 0) {
+            const float r = size(random);
+            return {new SpherePrimitive(QString("S%1").arg(i), at, r, t), {true, at, {r, 0, 0}, t->colorAt({})}};
+        }
+        const Vector3D edges(size(random), size(random), size(random));
+        const Vector3D corner = at - edges * 0.5f;
+        return {new BlockPrimitive(QString("B%1").arg(i), corner, edges.x(), edges.y(), edges.z(), t),
+                {false, corner, edges, t->colorAt({})}};
+    }
+
+    Session()
+    {
+        for (int i = 0; i < primitiveCount; ++i) {
+            const auto [primitive, plainPrimitive] = smallPrimitive(i);
+            tree.insertPrimitive(primitive, new UnionOperator);
+            plain.insert(plain.begin(), plainPrimitive);
+        }
+        SurfelCollection* c = object->getSurfelCollection();
+        for (unsigned i = 0; i < c->getNofSurfels(); ++i)
+            positions.push_back(c->getSurfel(i)->getPosition());
+        tree.colorObject(object.get());
+    }
+};
+
+Session& session()
+{
+    static Session s;
+    return s;
+}
+
+void BM_FullRecolourVsPlainLoop(benchmark::State& state)
+{
+    Session& s = session();
+    std::vector<unsigned> reference(s.positions.size());
+    s.tree.colorObject(s.object.get());
+    plainColors(s.positions, s.plain, reference);
+    SurfelCollection* c = s.object->getSurfelCollection();
+    for (unsigned i = 0; i < c->getNofSurfels(); ++i)
+        if (c->getSurfel(i)->getDiffuseColor() != reference[i]) {
+            state.SkipWithError("colours differ from the plain loop");
+            return;
+        }
+    const SideBySideTimes times = timeSideBySide(
+        state, [&] { s.tree.colorObject(s.object.get()); },
+        [&] {
+            plainColors(s.positions, s.plain, reference);
+            benchmark::DoNotOptimize(reference.data());
+        });
+    state.counters["full_ms"] = times.ours / double(state.iterations()) * 1e3;
+    state.counters["plain_ms"] = times.reference / double(state.iterations()) * 1e3;
+}
+
+// One more gesture's primitive, inserted and recoloured incrementally, then taken back by Delete, beside the
+// full recolour of the 201-primitive tree.
+void BM_GestureAndDeleteVsFullRecolour(benchmark::State& state)
+{
+    Session& s = session();
+    using Clock = std::chrono::steady_clock;
+    double gestures = 0, deletes = 0, fulls = 0;
+    int i = primitiveCount;
+    s.tree.colorObject(s.object.get());
+    for (auto _ : state) {
+        VomexPrimitive* primitive = s.smallPrimitive(i++).first;
+        const auto t0 = Clock::now();
+        s.tree.insertPrimitive(primitive, new UnionOperator);
+        s.tree.colorObjectAfterInsert(s.object.get(), primitive);
+        const auto t1 = Clock::now();
+        s.tree.colorObject(s.object.get());
+        const auto t2 = Clock::now();
+        s.tree.removePrimitive(primitive);
+        s.tree.colorObjectAfterRemove(s.object.get(), primitive);
+        const auto t3 = Clock::now();
+        delete primitive;
+        s.textures.pop_back();
+        gestures += std::chrono::duration<double>(t1 - t0).count();
+        fulls += std::chrono::duration<double>(t2 - t1).count();
+        deletes += std::chrono::duration<double>(t3 - t2).count();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    const double n = double(state.iterations());
+    state.counters["gesture_ratio"] = gestures / fulls;
+    state.counters["delete_ratio"] = deletes / fulls;
+    state.counters["gesture_ms"] = gestures / n * 1e3;
+    state.counters["delete_ms"] = deletes / n * 1e3;
+    state.counters["full_ms"] = fulls / n * 1e3;
+}
+
+} // namespace
+
+BENCHMARK(BM_FullRecolourVsPlainLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Each iteration also times a full recolour, which the manual time leaves out: a fixed count keeps the run
+// short.
+BENCHMARK(BM_GestureAndDeleteVsFullRecolour)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+
+BENCHMARK_MAIN();
