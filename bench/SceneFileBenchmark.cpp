@@ -3,13 +3,20 @@
 // primitive into a scene object of its own. Beside it, the parse alone: the same file read word by word
 // through the same text stream, which is what any reader must at least do. Counters: parse_us_per_line,
 // load_ms_per_line, parse_share (parse over full load), save_ms.
+#include "BlockPrimitive.h"
 #include "ColorVomexTree.h"
+#include "ConvPointPrimitive.h"
 #include "Object.h"
+#include "PerlinNoiseColorTexture.h"
+#include "RbfPrimitive.h"
 #include "Scene.h"
 #include "SceneFileDoubles.h"
 #include "SceneFileReader.h"
 #include "SceneFileWriter.h"
+#include "SimpleColorTexture.h"
+#include "SpherePrimitive.h"
 #include "SurfelGenerator.h"
+#include "UnionOperator.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -58,7 +65,7 @@ struct SceneFile
 {
     QTemporaryDir dir;
     QString path = dir.filePath("scene.vmx");
-    MapTextureLibrary library;
+    PlainTextureLibrary library;
     ColorVomexTree tree;
 
     SceneFile()
@@ -88,7 +95,7 @@ struct SceneFile
             }
             tree.insertPrimitive(primitive, new UnionOperator);
         }
-        writeSceneFile(library.textures, &tree, path);
+        writeSceneFile(library.all(), &tree, path);
     }
 };
 
@@ -134,13 +141,13 @@ void BM_SceneFile(benchmark::State& state)
         }
         const auto t1 = Clock::now();
         Object owner("owner");
-        MapTextureLibrary library;
+        PlainTextureLibrary library;
         PolygonizingFactory factory;
         ColorVomexTree tree;
         QMap<VomexPrimitive*, Object*> generated;
         silently([&] { readSceneFile(&tree, &owner, library, &generated, factory, file.path); });
         const auto t2 = Clock::now();
-        writeSceneFile(library.textures, &tree, file.dir.filePath("again.vmx"));
+        writeSceneFile(library.all(), &tree, file.dir.filePath("again.vmx"));
         const auto t3 = Clock::now();
         Scene* scene = Scene::getInstance();
         scene->setAutoDelete(true);

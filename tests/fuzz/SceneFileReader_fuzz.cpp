@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     Object owner("owner");
-    MapTextureLibrary textures;
-    DefaultNodeFactory factory(true);
+    PlainTextureLibrary textures;
+    ObjectMakingFactory factory(true);
     ColorVomexTree tree;
     QMap<VomexPrimitive*, Object*> generated;
     bool loaded = true;

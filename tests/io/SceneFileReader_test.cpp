@@ -29,13 +29,13 @@ protected:
     // The file the writer makes of the tree last read and the library.
     QByteArray rewritten()
     {
-        writeSceneFile(library.textures, tree.get(), path("again.vmx"));
+        writeSceneFile(library.all(), tree.get(), path("again.vmx"));
         return readBytes(path("again.vmx"));
     }
 
     Object owner{"owner"};
-    MapTextureLibrary library;
-    DefaultNodeFactory factory{true};
+    PlainTextureLibrary library;
+    ObjectMakingFactory factory{true};
     std::unique_ptr<ColorVomexTree> tree;
     QMap<VomexPrimitive*, Object*> generated;
 };
@@ -240,7 +240,7 @@ TEST_F(SceneFileReader, TheDeepestTreeAFileMayHold)
         }
         return text + "0\n";
     };
-    factory = DefaultNodeFactory(false);
+    factory = ObjectMakingFactory(false);
     EXPECT_EQ(readText(chain(maxSceneTreeDepth)), QString());
     EXPECT_TRUE(readText(chain(maxSceneTreeDepth + 1)).startsWith("Error the tree is deeper than 10000 levels"));
 }

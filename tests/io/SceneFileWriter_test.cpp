@@ -13,7 +13,7 @@ namespace {
 // The library and tree of the example file.
 struct Example
 {
-    MapTextureLibrary library;
+    PlainTextureLibrary library;
     ColorVomexTree tree;
 
     Example()
@@ -33,35 +33,35 @@ using SceneFileWriter = SceneFileTest;
 TEST_F(SceneFileWriter, WritesTheExampleByteForByte)
 {
     Example example;
-    writeSceneFile(example.library.textures, &example.tree, path("example.vmx"));
+    writeSceneFile(example.library.all(), &example.tree, path("example.vmx"));
     EXPECT_EQ(readBytes(path("example.vmx")), QByteArray(exampleSceneFile));
 }
 
 TEST_F(SceneFileWriter, AnEmptyTreeAndASinglePrimitive)
 {
-    MapTextureLibrary library;
+    PlainTextureLibrary library;
     library.addTexture(new SimpleColorTexture("red", {255, 0, 0}));
     ColorVomexTree empty;
-    writeSceneFile(library.textures, &empty, path("empty.vmx"));
+    writeSceneFile(library.all(), &empty, path("empty.vmx"));
     EXPECT_EQ(readBytes(path("empty.vmx")), "TEXTURES\n1 SimpleColorTexture red 255 0 0\n0 \nVTT\n0\n");
 
     ColorVomexTree one;
     one.insertPrimitive(new SpherePrimitive("Ball", {1, 2, 3}, 0.5f, library.findTexture("red")), nullptr);
-    writeSceneFile(library.textures, &one, path("one.vmx"));
+    writeSceneFile(library.all(), &one, path("one.vmx"));
     EXPECT_TRUE(readBytes(path("one.vmx")).endsWith("VTT\n1 -1 -1 primitive sphere Ball 1 2 3 0.5 red\n0\n"));
 }
 
 // Indices follow a pre-order walk, lines a post-order walk, for a tree whose unions nest on both sides.
 TEST_F(SceneFileWriter, NumbersNestedNodesInPreOrderAndListsThemInPostOrder)
 {
-    MapTextureLibrary library;
+    PlainTextureLibrary library;
     ColorVomexTree tree;
     for (const char* name : {"A", "B", "C"})
         tree.insertPrimitive(new SpherePrimitive(name, {0, 0, 0}, 1, defaultTexture()), new UnionOperator);
     // union(union(C, B), A) with names U1 (root) and U2.
     tree.getRoot()->setName("U1");
     tree.getRoot()->getLeft()->setName("U2");
-    writeSceneFile(library.textures, &tree, path("nested.vmx"));
+    writeSceneFile(library.all(), &tree, path("nested.vmx"));
     EXPECT_EQ(readBytes(path("nested.vmx")), "TEXTURES\n0 \nVTT\n"
                                              "3 -1 -1 primitive sphere C 0 0 0 1 default\n"
                                              "4 -1 -1 primitive sphere B 0 0 0 1 default\n"
@@ -75,7 +75,7 @@ TEST_F(SceneFileWriter, AFileThatCannotBeOpenedIsReported)
 {
     Example example;
     try {
-        writeSceneFile(example.library.textures, &example.tree, path("missing/dir/x.vmx"));
+        writeSceneFile(example.library.all(), &example.tree, path("missing/dir/x.vmx"));
         FAIL() << "no exception";
     } catch (const VomexIOException& e) {
         EXPECT_EQ(e.getMessage(), "Error opening file");
@@ -96,7 +96,7 @@ TEST_F(SceneFileWriter, AFailedWriteKeepsThePreviousFile)
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
     QString message;
     try {
-        writeSceneFile(example.library.textures, &example.tree, file);
+        writeSceneFile(example.library.all(), &example.tree, file);
     } catch (const VomexIOException& e) {
         message = e.getMessage();
     }

@@ -1,10 +1,17 @@
 #pragma once
 
+#include "BlockPrimitive.h"
 #include "ColorVomexTree.h"
+#include "ConvPointPrimitive.h"
 #include "Object.h"
+#include "PerlinNoiseColorTexture.h"
 #include "QtPrinters.h"
+#include "RbfPrimitive.h"
 #include "Scene.h"
 #include "SceneFileDoubles.h"
+#include "SimpleColorTexture.h"
+#include "SpherePrimitive.h"
+#include "UnionOperator.h"
 
 #include <QFile>
 #include <QTemporaryDir>
