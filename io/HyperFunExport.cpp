@@ -1,8 +1,11 @@
 #include "HyperFunExport.h"
 
+#include "VomexNode.h"
 #include "VomexTree.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTextStream>
 
 namespace HyperFunExport {
@@ -27,6 +30,19 @@ Result writeFile(VomexTree* tree, const QString& fileName)
     if (!streamWritten || !fileWritten || file.error() != QFileDevice::NoError)
         return Result::WriteFailed;
     return Result::Written;
+}
+
+QString unusableName(const VomexTree& tree)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
+    QSet<QString> seen;
+    for (const VomexNode* node : tree.nodes()) {
+        const QString name = node->getName();
+        if (!identifier.match(name).hasMatch() || seen.contains(name.toLower()))
+            return name;
+        seen.insert(name.toLower());
+    }
+    return {};
 }
 
 } // namespace HyperFunExport

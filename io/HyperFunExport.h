@@ -19,4 +19,9 @@ enum class Result
 // Creates or empties fileName and writes tree's program into it.
 Result writeFile(VomexTree* tree, const QString& fileName);
 
+// The first node name of tree that cannot be a HyperFun variable (letters, digits and "_", starting with a
+// letter) or that another node has too, compared without case, as HyperFun compares names; null when every
+// name can. A program with such a name assigns one variable twice or does not parse.
+QString unusableName(const VomexTree& tree);
+
 } // namespace HyperFunExport

@@ -82,21 +82,6 @@ QSet<QString> lowerCaseNames(const VomexTree& tree)
     return names;
 }
 
-// The first node name of tree that cannot be a HyperFun variable (letters, digits and "_", starting with a
-// letter) or that another node has too, compared without case; null when every name can.
-QString unusableHyperFunName(const VomexTree& tree)
-{
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
-    QSet<QString> seen;
-    for (const VomexNode* node : tree.nodes()) {
-        const QString name = node->getName();
-        if (!identifier.match(name).hasMatch() || seen.contains(name.toLower()))
-            return name;
-        seen.insert(name.toLower());
-    }
-    return {};
-}
-
 void writeError(const char* line)
 {
     std::fprintf(stderr, "%s\n", line);
@@ -604,7 +589,7 @@ bool VomexTool::exportHyperFun(const QString& fileName)
     // HyperFun assigns each node's name as a variable: a name that cannot be one, or that two nodes share,
     // would make a program that does not run. The file is left as it was.
     if (tree) {
-        if (const QString name = unusableHyperFunName(*tree); !name.isNull()) {
+        if (const QString name = HyperFunExport::unusableName(*tree); !name.isNull()) {
             showStatus(QStringLiteral("Cannot export: the node name \"") + name +
                        QStringLiteral("\" is not a distinct HyperFun name"));
             return false;
