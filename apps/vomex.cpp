@@ -1,5 +1,6 @@
-// The Vomex editor: a window with the 3D view, the tools and the scene's objects, started with the built-in
-// sample object and the tool plug-ins of its plug-in folder. With --screenshot FILE it draws the view
+// The Vomex editor: a window with the 3D view, the tools and the scene's objects, started with the point
+// model files given on the command line (or the built-in sample object when none is) and the tool plug-ins
+// of its plug-in folder. With --screenshot FILE it draws the view
 // offscreen, writes it to FILE and exits; with --list-tools it prints the names of the tools it loads and
 // exits.
 #include "MainWindow.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vomex"));
+    QApplication::setOrganizationName(QStringLiteral("Vomex"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Vomex, an editor of point-sampled surfaces."));
@@ -53,6 +55,8 @@ int main(int argc, char** argv)
                                        QStringLiteral("Load the tool plug-ins (*.so) of <dir>."),
                                        QStringLiteral("dir"), QStringLiteral(VOMEX_PLUGIN_DIR));
     parser.addOptions({screenshot, listTools, pluginDir});
+    parser.addPositionalArgument(QStringLiteral("models"), QStringLiteral("PLY point model files to open."),
+                                 QStringLiteral("[models...]"));
     parser.process(app);
 
     PluginLoader plugins;
@@ -65,14 +69,14 @@ int main(int argc, char** argv)
     }
 
     // A tool's button is enabled or not as the tool is available when the button is made, and a tool is
-    // available only in a scene with objects: the sample comes first.
-    Scene* scene = Scene::getInstance();
-    scene->addObject(SampleObject::create(QStringLiteral("Sample")), true, true);
-
+    // available only in a scene with objects: the models, or the sample, come first.
     int status = 0;
     {
         MainWindow window;
         window.resize(1280, 860);
+        const QStringList models = parser.positionalArguments();
+        if (models.isEmpty() || window.openFiles(models) == 0)
+            Scene::getInstance()->addObject(SampleObject::create(QStringLiteral("Sample")), true, true);
         plugins.loadFolder(parser.value(pluginDir));
         for (ToolInterface* tool : plugins.tools())
             window.addTool(tool);

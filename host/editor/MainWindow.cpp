@@ -1,15 +1,23 @@
 #include "MainWindow.h"
 
+#include "ModelFiles.h"
 #include "NavigationTool.h"
 #include "ObjectListWidget.h"
 #include "Renderer.h"
 #include "RendererManager.h"
 #include "RendererWidget.h"
 #include "Scene.h"
+#include "StatusBar.h"
 #include "StatusBarWidget.h"
 #include "ToolInterface.h"
 
 #include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QSettings>
 #include <QButtonGroup>
 #include <QCursor>
 #include <QDockWidget>
@@ -34,7 +42,8 @@ MainWindow::MainWindow(QWidget* parent)
       rendererWidget(new RendererWidget(mainRenderer.get(), this)), tools(new QToolBar(QStringLiteral("Tools"), this)),
       toolGroup(new QButtonGroup(this)), settings(new QDockWidget(QStringLiteral("Tool Settings"), this)),
       objectsDock(new QDockWidget(QStringLiteral("Objects"), this)), objects(new ObjectListWidget(objectsDock)),
-      status(new StatusBarWidget(this)), navigation(std::make_unique<NavigationTool>(mainRenderer.get()))
+      status(new StatusBarWidget(this)), models(new ModelFiles(this)),
+      navigation(std::make_unique<NavigationTool>(mainRenderer.get()))
 {
     setWindowTitle(QStringLiteral("Vomex"));
     RendererManager::getInstance()->setMainRenderer(mainRenderer.get());
@@ -55,8 +64,16 @@ MainWindow::MainWindow(QWidget* parent)
     setStatusBar(status);
 
     file = menuBar()->addMenu(QStringLiteral("&File"));
+    QAction* open = file->addAction(QStringLiteral("&Open..."), this, &MainWindow::openWithDialog);
+    open->setShortcut(QKeySequence::Open);
+    recent = file->addMenu(QStringLiteral("Open &Recent"));
+    QAction* saveAs = file->addAction(QStringLiteral("Save &As..."), this, &MainWindow::saveWithDialog);
+    saveAs->setShortcut(QKeySequence::SaveAs);
+    file->addSeparator();
     QAction* quit = file->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
     quit->setShortcut(QKeySequence::Quit);
+    fillRecentMenu();
+    setAcceptDrops(true);
 
     QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
     QAction* fit = viewMenu->addAction(QStringLiteral("&Fit All"), this, [this] { mainRenderer->fitAll(); });
@@ -184,6 +201,134 @@ QString MainWindow::keysText()
 void MainWindow::showKeys()
 {
     QMessageBox::information(this, QStringLiteral("Keys"), keysText());
+}
+
+namespace {
+
+// The file dialog's choices of format when saving, in its order; "as the file came" first.
+const char* const saveFilters[] = {"PLY, in the format the file came in (*.ply)",
+                                   "PLY, binary little endian (*.ply)", "PLY, binary big endian (*.ply)",
+                                   "PLY, ascii (*.ply)"};
+constexpr int recentCount = 8;
+
+} // namespace
+
+int MainWindow::openFiles(const QStringList& paths)
+{
+    int openedCount = 0;
+    for (const QString& path : paths) {
+        QString error;
+        if (!models->open(path, &error)) {
+            reportError(QStringLiteral("Open"), error);
+            continue;
+        }
+        rememberRecent(path);
+        ++openedCount;
+    }
+    if (openedCount > 0) {
+        // The model's hint or summary stays in the status line; the view shows the whole scene.
+        mainRenderer->fitAll();
+        fitted = true;
+    }
+    return openedCount;
+}
+
+bool MainWindow::saveActiveObject(const QString& path, std::optional<PlyFormat> format)
+{
+    Object* active = Scene::getInstance()->getActiveObject();
+    if (!active) {
+        reportError(QStringLiteral("Save As"), QStringLiteral("There is no active object to save."));
+        return false;
+    }
+    QString error;
+    if (!models->save(active, path, format, &error)) {
+        reportError(QStringLiteral("Save As"), QFileInfo(path).fileName() + QStringLiteral(": ") + error);
+        return false;
+    }
+    rememberRecent(path);
+    return true;
+}
+
+void MainWindow::openWithDialog()
+{
+    const QStringList paths = QFileDialog::getOpenFileNames(this, QStringLiteral("Open"), QString(),
+                                                            QStringLiteral("PLY point models (*.ply)"));
+    openFiles(paths);
+}
+
+void MainWindow::saveWithDialog()
+{
+    if (!Scene::getInstance()->getActiveObject()) {
+        reportError(QStringLiteral("Save As"), QStringLiteral("There is no active object to save."));
+        return;
+    }
+    QStringList filters;
+    for (const char* filter : saveFilters)
+        filters << QString::fromLatin1(filter);
+    QString chosen;
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), QString(),
+                                                      filters.join(QStringLiteral(";;")), &chosen);
+    if (path.isNull())
+        return;
+    std::optional<PlyFormat> format;
+    if (chosen == filters[1])
+        format = PlyFormat::BinaryLittleEndian;
+    else if (chosen == filters[2])
+        format = PlyFormat::BinaryBigEndian;
+    else if (chosen == filters[3])
+        format = PlyFormat::Ascii;
+    saveActiveObject(path, format);
+}
+
+QStringList MainWindow::recentFiles() const
+{
+    return QSettings().value(QStringLiteral("recentFiles")).toStringList();
+}
+
+void MainWindow::rememberRecent(const QString& path)
+{
+    QStringList files = recentFiles();
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    files.removeAll(absolute);
+    files.prepend(absolute);
+    while (files.size() > recentCount)
+        files.removeLast();
+    QSettings().setValue(QStringLiteral("recentFiles"), files);
+    fillRecentMenu();
+}
+
+void MainWindow::fillRecentMenu()
+{
+    recent->clear();
+    const QStringList files = recentFiles();
+    for (const QString& path : files)
+        recent->addAction(QFileInfo(path).fileName(), this, [this, path] { openFiles({path}); })->setToolTip(path);
+    recent->setEnabled(!files.isEmpty());
+}
+
+void MainWindow::reportError(const QString& title, const QString& message)
+{
+    StatusBar::getInstance()->showMessage(message, 0);
+    QMessageBox::warning(this, title, message);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) {
+            event->acceptProposedAction();
+            return;
+        }
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    event->acceptProposedAction();
+    openFiles(paths);
 }
 
 void MainWindow::showAbout()

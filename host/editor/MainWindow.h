@@ -1,11 +1,15 @@
 #pragma once
 
+#include "PlyTypes.h"
+
 #include <QList>
 #include <QMap>
 #include <QMainWindow>
 
 #include <memory>
+#include <optional>
 
+class ModelFiles;
 class NavigationTool;
 class ObjectListWidget;
 class QAction;
@@ -57,11 +61,29 @@ public:
     static QString keysText();
     static QString aboutText();
 
+    // Opens each point model file (PLY), as File > Open does: each becomes the active object in turn, the
+    // view shows the last, and a file that cannot be read is reported in a message box and the status bar.
+    // The number of files opened.
+    int openFiles(const QStringList& paths);
+    // Saves the active object as File > Save As does, without asking. False, reported, when it cannot.
+    bool saveActiveObject(const QString& path, std::optional<PlyFormat> format);
+    ModelFiles* modelFiles() const { return models; }
+    QStringList recentFiles() const;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
     void updateAvailability();
     void fitOnFirstObject();
     void showKeys();
     void showAbout();
+    void openWithDialog();
+    void saveWithDialog();
+    void rememberRecent(const QString& path);
+    void fillRecentMenu();
+    void reportError(const QString& title, const QString& message);
 
     std::unique_ptr<Renderer> mainRenderer;
     RendererWidget* rendererWidget;
@@ -72,6 +94,8 @@ private:
     ObjectListWidget* objects;
     StatusBarWidget* status;
     QMenu* file;
+    QMenu* recent;
+    ModelFiles* models;
     std::unique_ptr<NavigationTool> navigation;
     QList<ToolInterface*> added;
     // The tool bar's action of each added tool's button; deleting it deletes the button.

@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
+#include <QtEndian>
 
 #include <limits>
 #include <new>
@@ -109,6 +111,44 @@ std::unique_ptr<PlyModel> PlyModel::read(const QString& path, QString* error, co
         return nullptr;
     }
     model->object = std::move(object);
+    return model;
+}
+
+std::unique_ptr<PlyModel> PlyModel::ofObject(const Object& object, QString* error)
+{
+    // Written as a file and read back, the model is made by the same checks as any file's.
+    const SurfelCollection* surfels = object.getSurfelCollection();
+    const unsigned count = surfels->getNofSurfels();
+    QTemporaryFile file;
+    if (!file.open()) {
+        fail(error, QStringLiteral("cannot write a temporary file: %1").arg(file.errorString()));
+        return nullptr;
+    }
+    QByteArray bytes = QByteArrayLiteral("ply\nformat binary_little_endian 1.0\nelement vertex ") +
+                       QByteArray::number(count) +
+                       QByteArrayLiteral("\nproperty float x\nproperty float y\nproperty float z\n"
+                                         "property float nx\nproperty float ny\nproperty float nz\n"
+                                         "property float radius\nend_header\n");
+    const qsizetype headerSize = bytes.size();
+    constexpr int valuesPerRow = 7;
+    bytes.resize(headerSize + qsizetype(count) * valuesPerRow * qsizetype(sizeof(float)));
+    char* row = bytes.data() + headerSize;
+    for (unsigned i = 0; i < count; ++i) {
+        const SurfelInterface* s = surfels->getSurfel(i);
+        const Vector3D p = s->getPosition(), n = s->getNormal();
+        const float values[valuesPerRow] = {p.x(), p.y(), p.z(), n.x(), n.y(), n.z(), s->getRadius()};
+        for (float v : values) {
+            qToLittleEndian(v, row);
+            row += sizeof(float);
+        }
+    }
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        fail(error, QStringLiteral("cannot write a temporary file: %1").arg(file.errorString()));
+        return nullptr;
+    }
+    std::unique_ptr<PlyModel> model = read(file.fileName(), error);
+    if (model)
+        model->takeObject();
     return model;
 }
 

@@ -32,6 +32,10 @@ public:
     // the file is too short for is refused before anything is allocated for its rows. A non-finite position
     // is kept as it is (the renderer skips it). progress, if set, follows the reading.
     static std::unique_ptr<PlyModel> read(const QString& path, QString* error, const Progress& progress = {});
+    // The model of an object that came from no file, as if it had been read from a binary little-endian file
+    // of its surfels' positions, normals and radii (floats), so that write saves it. Null with a message in
+    // *error (if not null) when the temporary file it goes through cannot be written.
+    static std::unique_ptr<PlyModel> ofObject(const Object& object, QString* error);
     ~PlyModel();
     PlyModel(const PlyModel&) = delete;
     PlyModel& operator=(const PlyModel&) = delete;

@@ -11,6 +11,11 @@
 #include "Scene.h"
 
 #include <QDockWidget>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QSet>
 #include <QTest>
 #include <QToolBar>
@@ -146,6 +151,57 @@ TEST_F(MainWindowTest, TheSampleObjectFillsAFifthOfTheViewShadedAndClosed)
             if (frame->getObjectAt(x, y))
                 shades.insert(image.pixel(x, y));
     EXPECT_GT(shades.size(), 50);
+}
+
+} // namespace
+
+namespace {
+
+// A small ascii PLY of a few points with normals and radii.
+QString writeSmallModel(const QTemporaryDir& dir, const QString& name)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+               "property float nx\nproperty float ny\nproperty float nz\nproperty float radius\nend_header\n"
+               "0 0 0 0 0 1 5\n30 0 0 0 0 1 5\n0 30 0 0 0 1 5\n");
+    return path;
+}
+
+TEST_F(MainWindowTest, OpenedModelsBecomeActiveAndRecentFilesRememberThem)
+{
+    QTemporaryDir dir;
+    const QString a = writeSmallModel(dir, "a.ply");
+    const QString b = writeSmallModel(dir, "b.ply");
+    EXPECT_EQ(window->openFiles({a, b}), 2);
+    ASSERT_EQ(scene->getNofObjects(), 2u);
+    EXPECT_EQ(scene->getActiveObject()->getName(), "b");
+    EXPECT_EQ(window->recentFiles().mid(0, 2), QStringList({QFileInfo(b).absoluteFilePath(), QFileInfo(a).absoluteFilePath()}));
+
+    // Dropping a file on the window opens it too.
+    const QString c = writeSmallModel(dir, "c.ply");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(c)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &drop);
+    EXPECT_EQ(scene->getActiveObject()->getName(), "c");
+
+    // Saving writes the active object; another object, not from a file, is saved as binary little endian.
+    EXPECT_TRUE(window->saveActiveObject(dir.filePath("saved.ply"), std::nullopt));
+    QFile saved(dir.filePath("saved.ply"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().startsWith("ply\nformat ascii 1.0\n"));
+    auto* made = new Object("made");
+    made->getSurfelCollection()->addSurfel(false)->setPosition({1, 2, 3});
+    scene->addObject(made, true, true);
+    EXPECT_TRUE(window->saveActiveObject(dir.filePath("made.ply"), std::nullopt));
+    QFile madeFile(dir.filePath("made.ply"));
+    ASSERT_TRUE(madeFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(madeFile.readAll().startsWith("ply\nformat binary_little_endian 1.0\n"));
 }
 
 } // namespace

@@ -1,0 +1,139 @@
+#include "ModelFiles.h"
+
+#include "NormalEstimator.h"
+#include "Object.h"
+#include "PlyModel.h"
+#include "Scene.h"
+#include "StatusBar.h"
+#include "SurfelCollection.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Progress of one step of a longer task, mapped into the part [from, to] of the status bar's 0 to 100.
+std::function<void(int)> progressBetween(int from, int to)
+{
+    return [from, to](int percent) { StatusBar::getInstance()->setProgress(from + (to - from) * percent / 100, false); };
+}
+
+void showStatus(const QString& text)
+{
+    StatusBar::getInstance()->showMessage(text, 0);
+}
+
+} // namespace
+
+ModelFiles::ModelFiles(QObject* parent) : QObject(parent)
+{
+    connect(Scene::getInstance(), &Scene::contentsChanged, this, &ModelFiles::forgetRemoved);
+}
+
+ModelFiles::~ModelFiles() = default;
+
+void ModelFiles::forgetRemoved()
+{
+    Scene* scene = Scene::getInstance();
+    for (auto it = opened.begin(); it != opened.end();) {
+        // The object may be deleted: it is only looked at once the scene says it is still there.
+        if (!scene->containsObject(it->first) || it->first->getId() != it->second.objectId)
+            it = opened.erase(it);
+        else
+            ++it;
+    }
+}
+
+Object* ModelFiles::open(const QString& path, QString* error)
+{
+    const QString name = QFileInfo(path).fileName();
+    StatusBar* status = StatusBar::getInstance();
+    showStatus(QStringLiteral("Reading %1 ...").arg(name));
+    std::unique_ptr<PlyModel> model = PlyModel::read(path, error, progressBetween(0, 40));
+    if (!model) {
+        status->setProgress(100, true);
+        if (error)
+            *error = name + QStringLiteral(": ") + *error;
+        return nullptr;
+    }
+    std::unique_ptr<Object> object = model->takeObject();
+    if (!model->hasNormals() || !model->hasRadii()) {
+        const auto what = !model->hasNormals() && !model->hasRadii() ? NormalEstimator::Estimate::NormalsAndRadii
+                          : !model->hasNormals()                     ? NormalEstimator::Estimate::Normals
+                                                                     : NormalEstimator::Estimate::Radii;
+        showStatus(QStringLiteral("Estimating the %1 of %2 ...")
+                       .arg(what == NormalEstimator::Estimate::NormalsAndRadii ? QStringLiteral("normals and radii")
+                            : what == NormalEstimator::Estimate::Normals       ? QStringLiteral("normals")
+                                                                               : QStringLiteral("radii"),
+                            name));
+        NormalEstimator::estimate(*object, what, progressBetween(40, 100));
+    }
+    Object* added = object.release();
+    opened[added] = {std::move(model), added->getId()};
+    Scene::getInstance()->addObject(added, true, true);
+    status->setProgress(100, true);
+    const QString hint = sizeHint(*added);
+    showStatus(hint.isNull() ? QStringLiteral("Opened %1: %2 surfels").arg(name).arg(added->getSurfelCollection()->getNofSurfels())
+                             : hint);
+    return added;
+}
+
+std::optional<PlyFormat> ModelFiles::formatOf(const Object* object) const
+{
+    const auto it = opened.find(object);
+    if (it == opened.end() || it->second.objectId != object->getId())
+        return std::nullopt;
+    return it->second.model->format();
+}
+
+bool ModelFiles::save(Object* object, const QString& path, std::optional<PlyFormat> format, QString* error)
+{
+    const PlyModel* model = nullptr;
+    std::unique_ptr<PlyModel> ofObject;
+    if (const auto it = opened.find(object); it != opened.end() && it->second.objectId == object->getId()) {
+        model = it->second.model.get();
+    } else {
+        ofObject = PlyModel::ofObject(*object, error);
+        if (!ofObject)
+            return false;
+        model = ofObject.get();
+    }
+    showStatus(QStringLiteral("Writing %1 ...").arg(QFileInfo(path).fileName()));
+    const bool written = model->write(path, *object, format.value_or(model->format()), error,
+                                      PlyModel::Estimates::Write, progressBetween(0, 100));
+    StatusBar::getInstance()->setProgress(100, true);
+    showStatus(written ? QStringLiteral("Saved %1").arg(QFileInfo(path).fileName())
+                       : QStringLiteral("Could not save %1").arg(QFileInfo(path).fileName()));
+    return written;
+}
+
+QString ModelFiles::sizeHint(const Object& object)
+{
+    const SurfelCollection* surfels = object.getSurfelCollection();
+    constexpr float huge = std::numeric_limits<float>::max();
+    Vector3D low(huge, huge, huge), high(-huge, -huge, -huge);
+    bool any = false;
+    for (unsigned i = 0; i < surfels->getNofSurfels(); ++i) {
+        const Vector3D p = surfels->getSurfel(i)->getPosition();
+        if (!isFinite(p))
+            continue;
+        any = true;
+        for (int a = 0; a < 3; ++a) {
+            low[a] = std::min(low[a], p[a]);
+            high[a] = std::max(high[a], p[a]);
+        }
+    }
+    if (!any)
+        return {};
+    const double across = low.distance(high);
+    if (across >= smallModel)
+        return {};
+    return QStringLiteral("%1 is %2 units across: the Vomex tool lays convolution points at least 1 unit "
+                          "apart (10 / S, S at most 10), too far apart on it. Its other gestures work at any "
+                          "size; the editor does not rescale models.")
+        .arg(object.getName())
+        .arg(across, 0, 'g', 3);
+}

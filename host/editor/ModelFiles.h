@@ -1,0 +1,55 @@
+#pragma once
+
+#include "PlyTypes.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+
+class Object;
+class PlyModel;
+
+// The point model files the editor works with. Opening one reads it (PLY: ascii, binary little or big
+// endian), estimates the normals and radii it lacks, and puts its object in the scene, active; the file's
+// model stays with the object, so that saving writes back everything the file held with the object's colours
+// (and the estimates where the file had none). Reading, estimating and writing report their progress in the
+// status bar. The scene owns the objects; this keeps only the models, and forgets a model when its object
+// leaves the scene.
+class ModelFiles final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ModelFiles(QObject* parent = nullptr);
+    ~ModelFiles() override;
+
+    // The opened object, in the scene and active; null with a message in *error when the file cannot be read.
+    Object* open(const QString& path, QString* error);
+    // Writes object (in the scene) to path as PLY: in format, or for an object read from a file in the file's
+    // format when format is empty (binary little endian for other objects). False with a message in *error;
+    // path is then as it was.
+    bool save(Object* object, const QString& path, std::optional<PlyFormat> format, QString* error);
+    // The format the object's file came in, if it came from one.
+    std::optional<PlyFormat> formatOf(const Object* object) const;
+
+    // The status line for a model whose size makes the Vomex tool's convolution gestures useless (its points
+    // are at least 10 / S apart, S at most 10), naming its size; null for any other model. The editor never
+    // rescales a model.
+    static QString sizeHint(const Object& object);
+    // Models smaller than this across (their box's diagonal) get the hint.
+    static constexpr double smallModel = 20.0;
+
+private:
+    struct Opened
+    {
+        std::unique_ptr<PlyModel> model;
+        std::uint64_t objectId;
+    };
+    void forgetRemoved();
+
+    std::map<const Object*, Opened> opened;
+};
