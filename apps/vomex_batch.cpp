@@ -1,0 +1,251 @@
+// vomex-batch: colours point models with a Vomex scene file, without a window or a display. It reads each
+// model and the scene through the editor's own code (PLY models, normal and radius estimation, the scene file
+// reader), colours the model with the scene's tree, and writes the coloured model, the tree as a HyperFun
+// program and a picture of the model, as asked. A binary model that has its normals and radii is coloured a
+// chunk of vertices at a time, in bounded memory, unless a picture is asked for.
+//
+// Exit status: 0 when everything asked was done, 2 for a command line it cannot use, 1 when a file cannot be
+// read or written (with the reader's or writer's message on the standard error stream).
+#include "Camera.h"
+#include "ColorVomexTree.h"
+#include "DefaultNodeFactory.h"
+#include "FrameBuffer.h"
+#include "HyperFunExport.h"
+#include "NormalEstimator.h"
+#include "Object.h"
+#include "PlainTextureLibrary.h"
+#include "PlyModel.h"
+#include "PlyStreamColorizer.h"
+#include "SceneFileReader.h"
+#include "SplatRenderer.h"
+#include "StatusBar.h"
+#include "SurfelCollection.h"
+#include "VomexIOException.h"
+#include "VomexNode.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int usageError = 2;
+constexpr int fileError = 1;
+constexpr unsigned unclaimedGrey = 0xFFA0A0A0u;
+
+void complain(const QString& message)
+{
+    std::fprintf(stderr, "vomex-batch: %s\n", qPrintable(message));
+}
+
+struct Picture
+{
+    QString path;
+    int width = 1024;
+    int height = 768;
+};
+
+// Draws object seen from the editor's starting direction, fitted to the picture.
+bool writePicture(Object* object, const Picture& picture)
+{
+    Camera camera;
+    camera.setViewport(picture.width, picture.height);
+    SurfelCollection* surfels = object->getSurfelCollection();
+    constexpr float huge = std::numeric_limits<float>::max();
+    Vector3D low(huge, huge, huge), high(-huge, -huge, -huge);
+    for (unsigned i = 0; i < surfels->getNofSurfels(); ++i) {
+        const Vector3D p = surfels->getSurfel(i)->getPosition();
+        if (!isFinite(p))
+            continue;
+        for (int a = 0; a < 3; ++a) {
+            low[a] = std::min(low[a], p[a]);
+            high[a] = std::max(high[a], p[a]);
+        }
+    }
+    if (low.x() <= high.x())
+        camera.fit((low + high) * 0.5f, 0.5 * double(low.distance(high)));
+    SplatRenderer renderer;
+    FrameBuffer frame;
+    renderer.render({object}, camera, frame);
+    if (!frame.image().save(picture.path, "PNG")) {
+        complain(QStringLiteral("cannot write the picture %1").arg(picture.path));
+        return false;
+    }
+    return true;
+}
+
+// The colours the tree gives a chunk of points, unclaimed ones grey: what colouring the whole object gives
+// those points.
+void colorChunk(const ColorVomexTree& tree, const PlyChunk& chunk)
+{
+    std::fill_n(chunk.colors, chunk.count, VomexNode::noColor);
+    if (tree.getRoot())
+        tree.getRoot()->colorsAt(chunk.positions, chunk.count, chunk.colors);
+    for (std::size_t i = 0; i < chunk.count; ++i)
+        if (chunk.colors[i] == VomexNode::noColor)
+            chunk.colors[i] = unclaimedGrey;
+}
+
+// Colours one model; false (reported) when a file could not be read or written.
+bool colorModel(const QString& model, ColorVomexTree& tree, const QString& out, const Picture* picture)
+{
+    QString error;
+    // Bounded memory: only a binary file that needs no estimate and no picture can be coloured as it is read.
+    if (!picture && !out.isEmpty()) {
+        std::unique_ptr<PlyStreamColorizer> stream = PlyStreamColorizer::open(model, &error);
+        if (!stream) {
+            complain(model + QStringLiteral(": ") + error);
+            return false;
+        }
+        if (stream->format() != PlyFormat::Ascii && stream->hasNormals() && stream->hasRadii()) {
+            const bool written = stream->colorize(
+                out,
+                [&tree](const PlyChunk& chunk) {
+                    colorChunk(tree, chunk);
+                    return true;
+                },
+                &error);
+            if (!written)
+                complain(out + QStringLiteral(": ") + error);
+            return written;
+        }
+    }
+
+    std::unique_ptr<PlyModel> ply = PlyModel::read(model, &error);
+    if (!ply) {
+        complain(model + QStringLiteral(": ") + error);
+        return false;
+    }
+    std::unique_ptr<Object> object = ply->takeObject();
+    if (!ply->hasNormals() || !ply->hasRadii())
+        NormalEstimator::estimate(*object, !ply->hasNormals() && !ply->hasRadii() ? NormalEstimator::Estimate::NormalsAndRadii
+                                           : !ply->hasNormals()                   ? NormalEstimator::Estimate::Normals
+                                                                                  : NormalEstimator::Estimate::Radii);
+    tree.colorObject(object.get());
+    if (!out.isEmpty() && !ply->write(out, *object, ply->format(), &error)) {
+        complain(out + QStringLiteral(": ") + error);
+        return false;
+    }
+    return !picture || writePicture(object.get(), *picture);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vomex-batch"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Colours PLY point models with a Vomex scene file (.vmx), without a window.\n"
+        "With several --model options, or a folder of models, --out and --png name folders that receive one "
+        "file per model, named after it."));
+    parser.addHelpOption();
+    const QCommandLineOption modelOption(QStringLiteral("model"),
+                                         QStringLiteral("A PLY model, or a folder of them (*.ply); may be repeated."),
+                                         QStringLiteral("file"));
+    const QCommandLineOption sceneOption(QStringLiteral("scene"), QStringLiteral("The scene file to colour with."),
+                                         QStringLiteral("file"));
+    const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("Write the coloured model as PLY."),
+                                       QStringLiteral("file"));
+    const QCommandLineOption hfOption(QStringLiteral("hf"), QStringLiteral("Write the tree as a HyperFun program."),
+                                      QStringLiteral("file"));
+    const QCommandLineOption pngOption(QStringLiteral("png"), QStringLiteral("Write a picture of the coloured model."),
+                                       QStringLiteral("file"));
+    const QCommandLineOption sizeOption(QStringLiteral("size"),
+                                        QStringLiteral("The picture's size in pixels (default 1024x768)."),
+                                        QStringLiteral("WxH"), QStringLiteral("1024x768"));
+    parser.addOptions({modelOption, sceneOption, outOption, hfOption, pngOption, sizeOption});
+    if (!parser.parse(app.arguments())) {
+        complain(parser.errorText());
+        return usageError;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::printf("%s", qPrintable(parser.helpText()));
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        complain(QStringLiteral("unexpected argument %1 (see --help)").arg(parser.positionalArguments().front()));
+        return usageError;
+    }
+    if (!parser.isSet(sceneOption) || !parser.isSet(modelOption)) {
+        complain(QStringLiteral("--model and --scene are needed (see --help)"));
+        return usageError;
+    }
+    Picture picture;
+    if (parser.isSet(pngOption)) {
+        const QRegularExpressionMatch size =
+            QRegularExpression(QStringLiteral("^([1-9][0-9]{0,4})x([1-9][0-9]{0,4})$")).match(parser.value(sizeOption));
+        if (!size.hasMatch()) {
+            complain(QStringLiteral("--size takes WxH, for instance 1024x768"));
+            return usageError;
+        }
+        picture.width = size.captured(1).toInt();
+        picture.height = size.captured(2).toInt();
+    }
+
+    QStringList models;
+    bool folder = false;
+    for (const QString& given : parser.values(modelOption)) {
+        if (QFileInfo(given).isDir()) {
+            folder = true;
+            for (const QFileInfo& file : QDir(given).entryInfoList({QStringLiteral("*.ply")}, QDir::Files, QDir::Name))
+                models << file.filePath();
+        } else {
+            models << given;
+        }
+    }
+    const bool many = folder || models.size() > 1;
+    const auto outputFor = [many](const QString& option, const QString& model, const char* suffix) {
+        if (option.isEmpty() || !many)
+            return option;
+        return QDir(option).filePath(QFileInfo(model).completeBaseName() + QLatin1String(suffix));
+    };
+    for (const QCommandLineOption* option : {&outOption, &pngOption})
+        if (many && parser.isSet(*option) && !QDir().mkpath(parser.value(*option))) {
+            complain(QStringLiteral("cannot make the folder %1").arg(parser.value(*option)));
+            return fileError;
+        }
+
+    PlainTextureLibrary textures;
+    DefaultNodeFactory factory;
+    ColorVomexTree tree;
+    Object scene(QStringLiteral("scene"));
+    try {
+        readSceneFile(&tree, &scene, textures, nullptr, factory, parser.value(sceneOption));
+    } catch (const VomexIOException& e) {
+        complain(parser.value(sceneOption) + QStringLiteral(": ") + e.getMessage());
+        return fileError;
+    }
+    if (parser.isSet(hfOption)) {
+        const QString hf = parser.value(hfOption);
+        if (const QString name = HyperFunExport::unusableName(tree); !name.isNull()) {
+            complain(QStringLiteral("%1: the node name \"%2\" is not a distinct HyperFun name").arg(hf, name));
+            return fileError;
+        }
+        // An empty tree leaves an empty program, as the editor's export does.
+        const HyperFunExport::Result written = HyperFunExport::writeFile(&tree, hf);
+        if (written == HyperFunExport::Result::OpenFailed || written == HyperFunExport::Result::WriteFailed) {
+            complain(QStringLiteral("cannot write the HyperFun program %1").arg(hf));
+            return fileError;
+        }
+    }
+
+    int status = 0;
+    for (const QString& model : models) {
+        Picture forModel = picture;
+        forModel.path = outputFor(parser.value(pngOption), model, ".png");
+        if (!colorModel(model, tree, outputFor(parser.value(outOption), model, ".ply"),
+                        parser.isSet(pngOption) ? &forModel : nullptr))
+            status = fileError;
+    }
+    return status;
+}

@@ -1,0 +1,225 @@
+// A working session as a user has it: the editor opens a scan (a PLY file with properties of its own, a
+// comment, an obj_info line and faces), the Vomex tool loaded from its library paints it with real mouse and
+// key events, takes a primitive back and puts it back, saves the scene, resets, loads it back, exports the
+// HyperFun program and saves the coloured model; then the batch command colours the scan with the saved
+// scene and must give the editor's colours exactly.
+#include "EditorFixture.h"
+#include "ModalDialogAnswerer.h"
+#include "ModelFiles.h"
+#include "PlyModel.h"
+
+#include <QDataStream>
+#include <QProcess>
+#include <QPushButton>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#ifndef VOMEX_BATCH_PATH
+#error "VOMEX_BATCH_PATH must name the built batch command"
+#endif
+
+namespace {
+
+// A scan of the sample knot: positions, a confidence and a flag per vertex, no normals, radii or colours,
+// and two faces; binary little endian.
+QString writeScan(const QString& path)
+{
+    std::unique_ptr<Object> knot(SampleObject::create("knot", 20000));
+    SurfelCollection* surfels = knot->getSurfelCollection();
+    QByteArray bytes = "ply\nformat binary_little_endian 1.0\ncomment scanned on Tuesday\nobj_info rig 7\n"
+                       "element vertex " +
+                       QByteArray::number(surfels->getNofSurfels()) +
+                       "\nproperty float x\nproperty float y\nproperty float z\nproperty float confidence\n"
+                       "property uchar flags\nelement face 2\nproperty list uchar int vertex_indices\nend_header\n";
+    for (unsigned i = 0; i < surfels->getNofSurfels(); ++i) {
+        const Vector3D p = surfels->getSurfel(i)->getPosition();
+        for (float v : {p.x(), p.y(), p.z(), 0.25f + float(i % 4)}) {
+            char le[4];
+            qToLittleEndian(v, le);
+            bytes.append(le, 4);
+        }
+        bytes.append(char(i % 7));
+    }
+    for (int face = 0; face < 2; ++face) {
+        bytes.append(char(3));
+        for (int k = 0; k < 3; ++k) {
+            char le[4];
+            qToLittleEndian<qint32>(face * 3 + k, le);
+            bytes.append(le, 4);
+        }
+    }
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
+std::vector<unsigned> colorsOf(const Object* object)
+{
+    const SurfelCollection* surfels = object->getSurfelCollection();
+    std::vector<unsigned> colors(surfels->getNofSurfels());
+    for (unsigned i = 0; i < colors.size(); ++i)
+        colors[i] = surfels->getSurfel(i)->getDiffuseColor();
+    return colors;
+}
+
+class EditorSession : public EditorTest
+{
+protected:
+    void clickPanelButton(const QString& text)
+    {
+        for (QPushButton* button : panel()->findChildren<QPushButton*>())
+            if (button->text() == text)
+                return button->click();
+        ADD_FAILURE() << "no button " << text.toStdString();
+    }
+    void command(const char* signal, const QString& file)
+    {
+        QMetaObject::invokeMethod(panel(), signal, Q_ARG(QString, file));
+    }
+    QString inWorkDir(const QString& name) const { return workDir.filePath(name); }
+};
+
+TEST_F(EditorSession, PaintAScanSaveItAndColourItAgainInBatch)
+{
+    const QString scanPath = writeScan(inWorkDir("scan.ply"));
+    ASSERT_EQ(window->openFiles({scanPath}), 1) << message().toStdString();
+    Object* scan = scene->getActiveObject();
+    ASSERT_NE(scan, nullptr);
+    EXPECT_EQ(scan->getName(), "scan");
+    ASSERT_GT(scan->getSurfelCollection()->getNofSurfels(), 19000u);
+    // Its normals were estimated: no surfel is left with the default normal.
+    EXPECT_NE(scan->getSurfelCollection()->getSurfel(0)->getNormal(), Vector3D(0, 0, 1));
+    settle();
+    sample = scan; // the fixture's helpers pick on the active object from here on
+
+    chooseTexture("red");
+    choosePrimitive("sphere");
+    QPoint from = samplePixel({-30, 0});
+    ASSERT_GE(from.x(), 0);
+    drag(from, from + QPoint(30, 0));
+    chooseTexture("blue");
+    choosePrimitive("block");
+    from = samplePixel({40, 20});
+    drag(from, from + QPoint(16, 12));
+    const std::vector<unsigned> painted = colorsOf(scan);
+    key(Qt::Key_Delete);
+    QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    choosePrimitive("block");
+    from = samplePixel({40, 20});
+    drag(from, from + QPoint(16, 12));
+    EXPECT_EQ(colorsOf(scan), painted) << "the same block in the same place paints the same";
+
+    command("saveSignal", inWorkDir("scene.vmx"));
+    clickPanelButton("reset");
+    command("loadSignal", inWorkDir("scene.vmx"));
+    const std::vector<unsigned> loaded = colorsOf(scan);
+    EXPECT_GT(std::count(loaded.begin(), loaded.end(), 0xFFFF0000u), 0);
+    EXPECT_GT(std::count(loaded.begin(), loaded.end(), 0xFF0000FFu), 0);
+    command("exportHFSignal", inWorkDir("scene.hf"));
+    EXPECT_EQ(message(), "HyperFun Export to " + inWorkDir("scene.hf") + " successful.");
+
+    // The view shows the paint.
+    settle();
+    const QImage& image = frame()->image();
+    int reddish = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            if (frame()->getObjectAt(x, y) == scan && qRed(image.pixel(x, y)) > 80 && qGreen(image.pixel(x, y)) < 30)
+                ++reddish;
+    EXPECT_GT(reddish, 20);
+
+    // The saved model keeps everything the scan had, and the colours.
+    ASSERT_TRUE(window->saveActiveObject(inWorkDir("painted.ply"), std::nullopt)) << message().toStdString();
+    QString error;
+    std::unique_ptr<PlyModel> saved = PlyModel::read(inWorkDir("painted.ply"), &error);
+    ASSERT_NE(saved, nullptr) << error.toStdString();
+    const QByteArray header = saved->fileHeader().text(PlyFormat::BinaryLittleEndian, -1, {});
+    for (const char* line : {"comment scanned on Tuesday", "obj_info rig 7", "property float confidence",
+                             "property uchar flags", "element face 2", "property list uchar int vertex_indices",
+                             "property uchar red", "property float nx", "property float radius"})
+        EXPECT_TRUE(header.contains(line)) << line;
+    EXPECT_EQ(colorsOf(saved->takeObject().get()), loaded);
+
+    // The batch command, from the scan and the saved scene, gives the editor's colours bit for bit.
+    QProcess batch;
+    batch.start(QStringLiteral(VOMEX_BATCH_PATH), {"--model", scanPath, "--scene", inWorkDir("scene.vmx"), "--out",
+                                                   inWorkDir("batch.ply"), "--hf", inWorkDir("batch.hf")});
+    ASSERT_TRUE(batch.waitForFinished(120000));
+    EXPECT_EQ(batch.exitCode(), 0) << batch.readAllStandardError().toStdString();
+    std::unique_ptr<PlyModel> coloured = PlyModel::read(inWorkDir("batch.ply"), &error);
+    ASSERT_NE(coloured, nullptr) << error.toStdString();
+    EXPECT_EQ(colorsOf(coloured->takeObject().get()), loaded);
+    QFile a(inWorkDir("scene.hf")), b(inWorkDir("batch.hf"));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
+}
+
+TEST_F(EditorSession, AFileThatCannotBeReadIsReportedAndNothingIsAdded)
+{
+    QFile bad(inWorkDir("bad.ply"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nend_header\n1 2\n");
+    bad.close();
+    const unsigned objects = scene->getNofObjects();
+    ModalDialogAnswerer answerer({[](QWidget* box) { static_cast<QDialog*>(box)->accept(); }});
+    EXPECT_EQ(window->openFiles({inWorkDir("bad.ply")}), 0);
+    EXPECT_TRUE(message().contains("bad.ply")) << message().toStdString();
+    EXPECT_EQ(scene->getNofObjects(), objects);
+}
+
+TEST_F(EditorSession, ASmallModelGetsAHintAboutItsSize)
+{
+    std::unique_ptr<Object> tiny(SampleObject::createSphere("tiny", 500, 2.0f));
+    // The size is its box's diagonal.
+    EXPECT_TRUE(ModelFiles::sizeHint(*tiny).startsWith("tiny is 6.92 units across")) << ModelFiles::sizeHint(*tiny).toStdString();
+    EXPECT_TRUE(ModelFiles::sizeHint(*sample).isNull());
+}
+
+// The batch command's answers to a command line it cannot use, to files it cannot read, and to a folder of
+// models.
+TEST(BatchCommand, ExitStatusesAndFolders)
+{
+    QTemporaryDir dir;
+    const auto run = [](const QStringList& arguments) {
+        QProcess batch;
+        batch.start(QStringLiteral(VOMEX_BATCH_PATH), arguments);
+        batch.waitForFinished(60000);
+        return std::pair{batch.exitCode(), QString::fromUtf8(batch.readAllStandardError())};
+    };
+    EXPECT_EQ(run({"--help"}).first, 0);
+    EXPECT_EQ(run({}).first, 2);
+    EXPECT_EQ(run({"--model", "x.ply"}).first, 2);
+    EXPECT_EQ(run({"--model", "x.ply", "--scene", "s.vmx", "--png", "p.png", "--size", "big"}).first, 2);
+    EXPECT_EQ(run({"--bogus"}).first, 2);
+
+    QFile scene(dir.filePath("s.vmx"));
+    ASSERT_TRUE(scene.open(QIODevice::WriteOnly));
+    scene.write("TEXTURES\n1 SimpleColorTexture red 255 0 0\n0 \nVTT\n1 -1 -1 primitive sphere S 0 0 0 50 red\n0\n");
+    scene.close();
+    const auto [missingModel, missingMessage] = run({"--model", dir.filePath("missing.ply"), "--scene", scene.fileName()});
+    EXPECT_EQ(missingModel, 1);
+    EXPECT_TRUE(missingMessage.contains("missing.ply")) << missingMessage.toStdString();
+    const auto [badScene, badMessage] = run({"--model", "x.ply", "--scene", dir.filePath("none.vmx")});
+    EXPECT_EQ(badScene, 1);
+    EXPECT_TRUE(badMessage.contains("Error opening file")) << badMessage.toStdString();
+
+    // A folder of models: one coloured file and one picture per model, named after it.
+    QDir().mkpath(dir.filePath("models"));
+    writeScan(dir.filePath("models/a.ply"));
+    writeScan(dir.filePath("models/b.ply"));
+    const auto [folder, folderMessage] = run({"--model", dir.filePath("models"), "--scene", scene.fileName(), "--out",
+                                              dir.filePath("out"), "--png", dir.filePath("pictures"), "--size",
+                                              "320x240"});
+    EXPECT_EQ(folder, 0) << folderMessage.toStdString();
+    for (const char* name : {"out/a.ply", "out/b.ply"})
+        EXPECT_TRUE(QFile::exists(dir.filePath(name))) << name;
+    const QImage picture(dir.filePath("pictures/a.png"));
+    EXPECT_EQ(picture.size(), QSize(320, 240));
+}
+
+} // namespace
