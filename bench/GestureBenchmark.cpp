@@ -134,7 +134,9 @@ void BM_SphereGesture(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_SphereGesture)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+// Each iteration also colours the whole object and draws two frames, which the manual time leaves out: a
+// fixed count keeps the run short.
+BENCHMARK(BM_SphereGesture)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 int main(int argc, char** argv)
 {
