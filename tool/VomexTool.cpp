@@ -246,29 +246,24 @@ void VomexTool::handleMouseReleaseEvent(QMouseEvent* event)
         return;
     Object* active = Scene::getInstance()->getActiveObject();
     Object* object = manager->takeObject();
-    if (!active) {
-        // The managers make nothing without an active object; should one still hand something over, it has
-        // no tree to go to.
-        Scene* scene = Scene::getInstance();
-        const bool autoDelete = scene->isAutoDelete();
-        scene->setAutoDelete(true);
-        if (object)
-            scene->removeObject(object, false);
-        scene->setAutoDelete(autoDelete);
-        delete primitive;
-        return;
-    }
-    if (!insertIntoTree(active, primitive, object, QString())) {
-        Scene* scene = Scene::getInstance();
-        const bool autoDelete = scene->isAutoDelete();
-        scene->setAutoDelete(true);
-        if (object)
-            scene->removeObject(object, false);
-        scene->setAutoDelete(autoDelete);
-        delete primitive;
+    // The managers make nothing without an active object; should one still hand something over, it has no
+    // tree to go to.
+    if (!active || !insertIntoTree(active, primitive, object, QString())) {
+        discardGesture(primitive, object);
         return;
     }
     histories[active].added(primitive);
+}
+
+void VomexTool::discardGesture(VomexPrimitive* primitive, Object* object)
+{
+    Scene* scene = Scene::getInstance();
+    const bool autoDelete = scene->isAutoDelete();
+    scene->setAutoDelete(true);
+    if (object)
+        scene->removeObject(object, false);
+    scene->setAutoDelete(autoDelete);
+    delete primitive;
 }
 
 bool VomexTool::insertIntoTree(Object* owner, VomexPrimitive* primitive, Object* object, const QString& unionName)

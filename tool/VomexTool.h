@@ -86,6 +86,8 @@ private:
     // Deletes the tree of object, forgets the key and the object's undo history, and clears lastPrimitive if
     // that tree had it.
     void discardTree(Object* object);
+    // Deletes what a gesture made that cannot go into a tree, its object (in the scene) included.
+    void discardGesture(VomexPrimitive* primitive, Object* object);
     // Ctrl+Z and Ctrl+Shift+Z on the active object.
     void takeBackNewest();
     void putBackTakenBack();

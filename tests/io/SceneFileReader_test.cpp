@@ -25,12 +25,12 @@ protected:
         }
         return {};
     }
-    QString readText(const QByteArray& text) { return read(writeText("scene.vmx", text)); }
+    QString readText(const QByteArray& text) { return read(writeFile("scene.vmx", text)); }
     // The file the writer makes of the tree last read and the library.
     QByteArray rewritten()
     {
         writeSceneFile(library.all(), tree.get(), path("again.vmx"));
-        return readBytes(path("again.vmx"));
+        return readFile(path("again.vmx"));
     }
 
     Object owner{"owner"};

@@ -34,7 +34,7 @@ TEST_F(SceneFileWriter, WritesTheExampleByteForByte)
 {
     Example example;
     writeSceneFile(example.library.all(), &example.tree, path("example.vmx"));
-    EXPECT_EQ(readBytes(path("example.vmx")), QByteArray(exampleSceneFile));
+    EXPECT_EQ(readFile(path("example.vmx")), QByteArray(exampleSceneFile));
 }
 
 TEST_F(SceneFileWriter, AnEmptyTreeAndASinglePrimitive)
@@ -43,12 +43,12 @@ TEST_F(SceneFileWriter, AnEmptyTreeAndASinglePrimitive)
     library.addTexture(new SimpleColorTexture("red", {255, 0, 0}));
     ColorVomexTree empty;
     writeSceneFile(library.all(), &empty, path("empty.vmx"));
-    EXPECT_EQ(readBytes(path("empty.vmx")), "TEXTURES\n1 SimpleColorTexture red 255 0 0\n0 \nVTT\n0\n");
+    EXPECT_EQ(readFile(path("empty.vmx")), "TEXTURES\n1 SimpleColorTexture red 255 0 0\n0 \nVTT\n0\n");
 
     ColorVomexTree one;
     one.insertPrimitive(new SpherePrimitive("Ball", {1, 2, 3}, 0.5f, library.findTexture("red")), nullptr);
     writeSceneFile(library.all(), &one, path("one.vmx"));
-    EXPECT_TRUE(readBytes(path("one.vmx")).endsWith("VTT\n1 -1 -1 primitive sphere Ball 1 2 3 0.5 red\n0\n"));
+    EXPECT_TRUE(readFile(path("one.vmx")).endsWith("VTT\n1 -1 -1 primitive sphere Ball 1 2 3 0.5 red\n0\n"));
 }
 
 // Indices follow a pre-order walk, lines a post-order walk, for a tree whose unions nest on both sides.
@@ -62,7 +62,7 @@ TEST_F(SceneFileWriter, NumbersNestedNodesInPreOrderAndListsThemInPostOrder)
     tree.getRoot()->setName("U1");
     tree.getRoot()->getLeft()->setName("U2");
     writeSceneFile(library.all(), &tree, path("nested.vmx"));
-    EXPECT_EQ(readBytes(path("nested.vmx")), "TEXTURES\n0 \nVTT\n"
+    EXPECT_EQ(readFile(path("nested.vmx")), "TEXTURES\n0 \nVTT\n"
                                              "3 -1 -1 primitive sphere C 0 0 0 1 default\n"
                                              "4 -1 -1 primitive sphere B 0 0 0 1 default\n"
                                              "2 3 4 operator union U2\n"
@@ -87,7 +87,7 @@ TEST_F(SceneFileWriter, AFileThatCannotBeOpenedIsReported)
 TEST_F(SceneFileWriter, AFailedWriteKeepsThePreviousFile)
 {
     Example example;
-    const QString file = writeText("kept.vmx", "previous contents\n");
+    const QString file = writeFile("kept.vmx", "previous contents\n");
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -103,7 +103,7 @@ TEST_F(SceneFileWriter, AFailedWriteKeepsThePreviousFile)
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(message, "Error writing file");
-    EXPECT_EQ(readBytes(file), "previous contents\n");
+    EXPECT_EQ(readFile(file), "previous contents\n");
 }
 
 } // namespace

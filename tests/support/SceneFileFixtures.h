@@ -11,6 +11,7 @@
 #include "SceneFileDoubles.h"
 #include "SimpleColorTexture.h"
 #include "SpherePrimitive.h"
+#include "TemporaryFolder.h"
 #include "UnionOperator.h"
 
 #include <QFile>
@@ -19,12 +20,12 @@
 #include <gtest/gtest.h>
 
 // A temporary folder for scene files, and the scene emptied after each test.
-class SceneFileTest : public ::testing::Test
+class SceneFileTest : public TemporaryFolderTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
+        TemporaryFolderTest::SetUp();
         ASSERT_EQ(Scene::getInstance()->getNofObjects(), 0u);
     }
     void TearDown() override
@@ -34,21 +35,6 @@ protected:
         while (Object* o = scene->getFirstObject())
             scene->removeObject(o, false);
     }
-    QString path(const QString& name) const { return dir.filePath(name); }
-    QString writeText(const QString& name, const QByteArray& text) const
-    {
-        QFile file(path(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-        return path(name);
-    }
-    static QByteArray readBytes(const QString& file)
-    {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-    QTemporaryDir dir;
 };
 
 // The scene file of the example: the textures N&Bnoise and red, and the union Join of the sphere Ball (red)
