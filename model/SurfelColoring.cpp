@@ -250,44 +250,36 @@ void SurfelColoring::colorAll(SurfelCollection* c, const std::vector<const Vomex
     showDone(statusBar);
 }
 
+std::vector<std::uint32_t> SurfelColoring::blocksReachedBy(const Claimer& claimer) const
+{
+    std::vector<std::uint32_t> reached;
+    for (std::uint32_t b = 0; b < blocks.size(); ++b)
+        if (mayClaim(claimer, blocks[b]))
+            reached.push_back(b);
+    return reached;
+}
+
 void SurfelColoring::colorInserted(SurfelCollection* c, const VomexPrimitive* primitive)
 {
     StatusBar::getInstance()->showMessage(QStringLiteral("Vomex computing"), 0);
     const std::uint32_t slot = slotOf(primitive);
-    const Claimer claimer{primitive, primitive->claimBox()};
-    // Per block, the surfels the new primitive claims and their colours.
-    std::vector<std::vector<std::uint32_t>> claimedIn(blocks.size());
-    std::vector<std::vector<QRgb>> colorsIn(blocks.size());
-    parallelFor(blocks.size(), 8, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t b = begin; b < end; ++b) {
-            const Block& block = blocks[b];
-            if (!mayClaim(claimer, block))
-                continue;
+    const std::vector<std::uint32_t> reached = blocksReachedBy({primitive, primitive->claimBox()});
+    // Per block reached, the surfels the new primitive claims (collection order) and their colours.
+    std::vector<std::vector<Change>> changedIn(reached.size());
+    parallelFor(reached.size(), incrementalGrain, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t r = begin; r < end; ++r) {
+            const Block& block = blocks[reached[r]];
             QRgb blockColors[blockSize];
             std::fill_n(blockColors, block.count, VomexNode::noColor);
             primitive->colorsAt(positions.data() + block.first, block.count, blockColors);
             for (std::uint32_t j = 0; j < block.count; ++j)
                 if (blockColors[j] != VomexNode::noColor) {
                     claimedBy[block.first + j] = slot;
-                    claimedIn[b].push_back(order[block.first + j]);
-                    colorsIn[b].push_back(blockColors[j]);
+                    changedIn[r].push_back({order[block.first + j], blockColors[j]});
                 }
         }
     });
-    std::vector<std::pair<std::uint32_t, QRgb>> claimed;
-    for (std::size_t b = 0; b < blocks.size(); ++b)
-        for (std::size_t k = 0; k < claimedIn[b].size(); ++k)
-            claimed.emplace_back(claimedIn[b][k], colorsIn[b][k]);
-    std::sort(claimed.begin(), claimed.end());
-    std::vector<std::uint32_t> changed;
-    std::vector<QRgb> colors;
-    changed.reserve(claimed.size());
-    colors.reserve(claimed.size());
-    for (const auto& [i, color] : claimed) {
-        changed.push_back(i);
-        colors.push_back(color);
-    }
-    applyChanges(c, changed, colors, nullptr);
+    applyChanges(c, changedIn, nullptr);
 }
 
 bool SurfelColoring::colorRemoved(SurfelCollection* c, const VomexPrimitive* primitive,
@@ -302,7 +294,6 @@ bool SurfelColoring::colorRemoved(SurfelCollection* c, const VomexPrimitive* pri
             return false;
     StatusBar::getInstance()->showMessage(QStringLiteral("Vomex computing"), 0);
     const std::uint32_t slot = known.value();
-    const Claimer removed{primitive, primitive->claimBox()};
 
     std::vector<Claimer> claimers;
     std::vector<std::uint32_t> claimerSlots;
@@ -312,12 +303,11 @@ bool SurfelColoring::colorRemoved(SurfelCollection* c, const VomexPrimitive* pri
     }
     // The surfels the primitive claimed lie in the blocks its claim box reaches; they are evaluated again
     // there, against the primitives left, block by block.
-    std::vector<std::vector<std::pair<std::uint32_t, QRgb>>> changedIn(blocks.size());
-    parallelFor(blocks.size(), 8, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t b = begin; b < end; ++b) {
-            const Block& block = blocks[b];
-            if (!mayClaim(removed, block))
-                continue;
+    const std::vector<std::uint32_t> reached = blocksReachedBy({primitive, primitive->claimBox()});
+    std::vector<std::vector<Change>> changedIn(reached.size());
+    parallelFor(reached.size(), incrementalGrain, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t r = begin; r < end; ++r) {
+            const Block& block = blocks[reached[r]];
             std::uint32_t affected[blockSize];
             Vector3D points[blockSize];
             std::uint32_t count = 0;
@@ -345,43 +335,37 @@ bool SurfelColoring::colorRemoved(SurfelCollection* c, const VomexPrimitive* pri
             }
             for (std::uint32_t j = 0; j < count; ++j) {
                 claimedBy[affected[j]] = claims[j];
-                changedIn[b].emplace_back(order[affected[j]], batchColors[j]);
+                changedIn[r].push_back({order[affected[j]], batchColors[j]});
             }
         }
     });
-    std::vector<std::pair<std::uint32_t, QRgb>> all;
-    for (const auto& part : changedIn)
-        all.insert(all.end(), part.begin(), part.end());
-    std::sort(all.begin(), all.end());
-    std::vector<std::uint32_t> changed;
-    std::vector<QRgb> colors;
-    changed.reserve(all.size());
-    colors.reserve(all.size());
-    for (const auto& [i, color] : all) {
-        changed.push_back(i);
-        colors.push_back(color);
-    }
 
     slotOfPrimitive.erase(known);
     slotPrimitives[slot] = nullptr;
     freeSlots.push_back(slot);
-    applyChanges(c, changed, colors, defaultAttribute);
+    applyChanges(c, changedIn, defaultAttribute);
     return true;
 }
 
-void SurfelColoring::applyChanges(SurfelCollection* c, const std::vector<std::uint32_t>& changed,
-                                  const std::vector<QRgb>& colors, VomexAttribute* defaultAttribute)
+void SurfelColoring::applyChanges(SurfelCollection* c, const std::vector<std::vector<Change>>& changedIn,
+                                  VomexAttribute* defaultAttribute)
 {
+    // In collection order, as a full colouring calls the host.
+    std::vector<Change> changes;
+    for (const std::vector<Change>& part : changedIn)
+        changes.insert(changes.end(), part.begin(), part.end());
+    std::sort(changes.begin(), changes.end(),
+              [](const Change& a, const Change& b) { return a.surfel < b.surfel; });
     Scene* scene = Scene::getInstance();
-    for (std::size_t k = 0; k < changed.size(); ++k) {
-        SurfelInterface* surfel = c->getSurfel(changed[k]);
-        const bool notify = k + 1 == changed.size();
-        if (colors[k] != VomexNode::noColor)
-            scene->setSurfelDiffuseColor(surfel, colors[k], notify);
+    for (std::size_t k = 0; k < changes.size(); ++k) {
+        SurfelInterface* surfel = c->getSurfel(changes[k].surfel);
+        const bool notify = k + 1 == changes.size();
+        if (changes[k].color != VomexNode::noColor)
+            scene->setSurfelDiffuseColor(surfel, changes[k].color, notify);
         else
             defaultAttribute->apply(surfel, scene, notify);
     }
-    if (changed.empty())
+    if (changes.empty())
         scene->emitRenderFrameSignal();
     showDone(StatusBar::getInstance());
 }

@@ -57,6 +57,9 @@ public:
 
 private:
     static constexpr std::uint32_t unclaimed = 0xFFFFFFFFu;
+    // Blocks per parallel task of an incremental recolour. A small primitive reaches a few dozen blocks,
+    // which the calling thread evaluates sooner than it could wake other threads for them.
+    static constexpr std::size_t incrementalGrain = 64;
 
     struct Block
     {
@@ -78,10 +81,19 @@ private:
     void index(SurfelCollection* collection);
     std::uint32_t slotOf(const VomexPrimitive* primitive);
     bool mayClaim(const Claimer& claimer, const Block& block) const;
-    // Sets the colours of the surfels listed (collection order), the last call notifying the view; without
+    // A surfel's new colour; noColor for the default attribute.
+    struct Change
+    {
+        std::uint32_t surfel; // in collection order
+        QRgb color;
+    };
+
+    // The blocks claimer may claim surfels of, in block order.
+    std::vector<std::uint32_t> blocksReachedBy(const Claimer& claimer) const;
+    // Sets the colours of the surfels listed, in collection order, the last call notifying the view; without
     // surfels, the view is asked to redraw once all the same.
-    void applyChanges(SurfelCollection* collection, const std::vector<std::uint32_t>& changed,
-                      const std::vector<QRgb>& colors, VomexAttribute* defaultAttribute);
+    void applyChanges(SurfelCollection* collection, const std::vector<std::vector<Change>>& changedIn,
+                      VomexAttribute* defaultAttribute);
 
     const SurfelCollection* collection = nullptr;
     std::uint32_t surfelCount = 0;
