@@ -13,6 +13,7 @@
 #include "HyperFunExport.h"
 #include "NormalEstimator.h"
 #include "Object.h"
+#include "ParallelFor.h"
 #include "PlainTextureLibrary.h"
 #include "PlyModel.h"
 #include "PlyStreamColorizer.h"
@@ -83,15 +84,17 @@ bool writePicture(Object* object, const Picture& picture)
 }
 
 // The colours the tree gives a chunk of points, unclaimed ones grey: what colouring the whole object gives
-// those points.
+// those points. A point's colour depends on it alone, so the chunk is shared out among all cores.
 void colorChunk(const ColorVomexTree& tree, const PlyChunk& chunk)
 {
-    std::fill_n(chunk.colors, chunk.count, VomexNode::noColor);
-    if (tree.getRoot())
-        tree.getRoot()->colorsAt(chunk.positions, chunk.count, chunk.colors);
-    for (std::size_t i = 0; i < chunk.count; ++i)
-        if (chunk.colors[i] == VomexNode::noColor)
-            chunk.colors[i] = unclaimedGrey;
+    parallelFor(chunk.count, 2048, [&](std::size_t begin, std::size_t end) {
+        std::fill(chunk.colors + begin, chunk.colors + end, VomexNode::noColor);
+        if (tree.getRoot())
+            tree.getRoot()->colorsAt(chunk.positions + begin, end - begin, chunk.colors + begin);
+        for (std::size_t i = begin; i < end; ++i)
+            if (chunk.colors[i] == VomexNode::noColor)
+                chunk.colors[i] = unclaimedGrey;
+    });
 }
 
 // Colours one model; false (reported) when a file could not be read or written.

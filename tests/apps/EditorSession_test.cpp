@@ -157,6 +157,17 @@ TEST_F(EditorSession, PaintAScanSaveItAndColourItAgainInBatch)
     QFile a(inWorkDir("scene.hf")), b(inWorkDir("batch.hf"));
     ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
     EXPECT_EQ(a.readAll(), b.readAll());
+
+    // The saved model has its normals and radii, so the batch colours it as it streams through, and still
+    // gives the editor's colours.
+    QProcess streamed;
+    streamed.start(QStringLiteral(VOMEX_BATCH_PATH), {"--model", inWorkDir("painted.ply"), "--scene",
+                                                      inWorkDir("scene.vmx"), "--out", inWorkDir("streamed.ply")});
+    ASSERT_TRUE(streamed.waitForFinished(120000));
+    EXPECT_EQ(streamed.exitCode(), 0) << streamed.readAllStandardError().toStdString();
+    std::unique_ptr<PlyModel> recoloured = PlyModel::read(inWorkDir("streamed.ply"), &error);
+    ASSERT_NE(recoloured, nullptr) << error.toStdString();
+    EXPECT_EQ(colorsOf(recoloured->takeObject().get()), loaded);
 }
 
 TEST_F(EditorSession, AFileThatCannotBeReadIsReportedAndNothingIsAdded)
