@@ -81,6 +81,20 @@ protected:
         QMetaObject::invokeMethod(panel(), signal, Q_ARG(QString, file));
     }
     QString inWorkDir(const QString& name) const { return workDir.filePath(name); }
+    // The colours of model as the batch command colours it with the work folder's scene.vmx into out (in
+    // the work folder), with more options; empty when it fails.
+    std::vector<unsigned> colorsInBatch(const QString& model, const QString& out, const QStringList& more)
+    {
+        QProcess batch;
+        batch.start(QStringLiteral(VOMEX_BATCH_PATH),
+                    QStringList{"--model", model, "--scene", inWorkDir("scene.vmx"), "--out", inWorkDir(out)} + more);
+        EXPECT_TRUE(batch.waitForFinished(120000));
+        EXPECT_EQ(batch.exitCode(), 0) << batch.readAllStandardError().toStdString();
+        QString error;
+        std::unique_ptr<PlyModel> coloured = PlyModel::read(inWorkDir(out), &error);
+        EXPECT_NE(coloured, nullptr) << error.toStdString();
+        return coloured ? colorsOf(coloured->takeObject().get()) : std::vector<unsigned>{};
+    }
 };
 
 TEST_F(EditorSession, PaintAScanSaveItAndColourItAgainInBatch)
@@ -146,28 +160,14 @@ TEST_F(EditorSession, PaintAScanSaveItAndColourItAgainInBatch)
     EXPECT_EQ(colorsOf(saved->takeObject().get()), loaded);
 
     // The batch command, from the scan and the saved scene, gives the editor's colours bit for bit.
-    QProcess batch;
-    batch.start(QStringLiteral(VOMEX_BATCH_PATH), {"--model", scanPath, "--scene", inWorkDir("scene.vmx"), "--out",
-                                                   inWorkDir("batch.ply"), "--hf", inWorkDir("batch.hf")});
-    ASSERT_TRUE(batch.waitForFinished(120000));
-    EXPECT_EQ(batch.exitCode(), 0) << batch.readAllStandardError().toStdString();
-    std::unique_ptr<PlyModel> coloured = PlyModel::read(inWorkDir("batch.ply"), &error);
-    ASSERT_NE(coloured, nullptr) << error.toStdString();
-    EXPECT_EQ(colorsOf(coloured->takeObject().get()), loaded);
+    EXPECT_EQ(colorsInBatch(scanPath, "batch.ply", {"--hf", inWorkDir("batch.hf")}), loaded);
     QFile a(inWorkDir("scene.hf")), b(inWorkDir("batch.hf"));
     ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
     EXPECT_EQ(a.readAll(), b.readAll());
 
     // The saved model has its normals and radii, so the batch colours it as it streams through, and still
     // gives the editor's colours.
-    QProcess streamed;
-    streamed.start(QStringLiteral(VOMEX_BATCH_PATH), {"--model", inWorkDir("painted.ply"), "--scene",
-                                                      inWorkDir("scene.vmx"), "--out", inWorkDir("streamed.ply")});
-    ASSERT_TRUE(streamed.waitForFinished(120000));
-    EXPECT_EQ(streamed.exitCode(), 0) << streamed.readAllStandardError().toStdString();
-    std::unique_ptr<PlyModel> recoloured = PlyModel::read(inWorkDir("streamed.ply"), &error);
-    ASSERT_NE(recoloured, nullptr) << error.toStdString();
-    EXPECT_EQ(colorsOf(recoloured->takeObject().get()), loaded);
+    EXPECT_EQ(colorsInBatch(inWorkDir("painted.ply"), "streamed.ply", {}), loaded);
 }
 
 TEST_F(EditorSession, AFileThatCannotBeReadIsReportedAndNothingIsAdded)
