@@ -103,6 +103,46 @@ int PolygonMesh::addTriangle(int v0, int v1, int v2)
     return triangleCount() - 1;
 }
 
+void PolygonMesh::resizeForFilling(int vertexCount, int edgeCount, int triangleCount)
+{
+    const auto n = static_cast<std::size_t>(vertexCount);
+    data.vertices.resize(n);
+    data.attributes.resize(n * static_cast<std::size_t>(attributeCount));
+    data.openHead.resize(n);
+    data.edges.resize(static_cast<std::size_t>(edgeCount));
+    data.triangles.resize(static_cast<std::size_t>(triangleCount));
+}
+
+void PolygonMesh::setVertex(int vertex, const Point& position, const Point& normal, double value,
+                            const double* vertexAttributes)
+{
+    data.vertices[vertex] = {position, normal, value};
+    setVertexAttributes(vertex, vertexAttributes);
+    data.openHead[vertex] = -1;
+}
+
+void PolygonMesh::setEdge(int edge, int a, int b, bool open)
+{
+    data.edges[edge] = {{a, b}, -1, open};
+}
+
+void PolygonMesh::setTriangle(int triangle, const std::array<int, 3>& edges, const std::array<int, 3>& corners)
+{
+    data.triangles[triangle] = {edges, corners, false};
+}
+
+void PolygonMesh::linkOpenEdges(std::span<const int> openEdges)
+{
+    // addOpenEdge puts each new edge at the head of its chain, and closing one unlinks it in place, so a
+    // chain holds its open edges newest first.
+    for (int e : openEdges) {
+        Edge& edge = data.edges[e];
+        int& head = data.openHead[std::min(edge.vertices[0], edge.vertices[1])];
+        edge.nextOpen = head;
+        head = e;
+    }
+}
+
 void PolygonMesh::prepareNormals()
 {
     for (Vertex& v : data.vertices)
@@ -132,7 +172,12 @@ int PolygonMesh::triangleVertex(int triangle, int corner) const
 
 void PolygonMesh::orientTriangles(int firstTriangle)
 {
-    for (auto it = data.triangles.begin() + firstTriangle; it != data.triangles.end(); ++it) {
+    orientTriangles(firstTriangle, triangleCount());
+}
+
+void PolygonMesh::orientTriangles(int firstTriangle, int endTriangle)
+{
+    for (auto it = data.triangles.begin() + firstTriangle; it != data.triangles.begin() + endTriangle; ++it) {
         Triangle& t = *it;
         const Vertex& p = data.vertices[t.corners[0]];
         const Vertex& q = data.vertices[t.corners[1]];

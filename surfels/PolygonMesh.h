@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 // The triangle mesh a Polygonizer fills: vertices with position, field value, normal and attributes, and
@@ -37,6 +39,23 @@ public:
     // open edge, in either direction, reuses it and closes it; the other sides become new open edges.
     int addTriangle(int v0, int v1, int v2);
 
+    // Filling by index, for a mesh built on several threads: resizeForFilling sets the counts and leaves the
+    // new elements undefined; then every new vertex, edge and triangle is set exactly once, distinct indices
+    // from any threads at once, and linkOpenEdges ends the filling. Given the vertices, edges and triangles
+    // addVertex and addTriangle would make, in their order, the mesh is the one they build.
+    void resizeForFilling(int vertexCount, int edgeCount, int triangleCount);
+    void setVertex(int vertex, const Point& position, const Point& normal, double value,
+                   const double* vertexAttributes);
+    // The edge from a to b, in the order of the triangle that created it; open when no second triangle uses
+    // it.
+    void setEdge(int edge, int a, int b, bool open);
+    // A triangle as addTriangle stores it: the edges of its sides 0-1, 1-2 and 2-0, and its corners, the
+    // first edge's two vertices in that edge's order and then the third vertex. Not yet oriented.
+    void setTriangle(int triangle, const std::array<int, 3>& edges, const std::array<int, 3>& corners);
+    // Chains the open edges, every one of them in ascending order, as addTriangle would have left them for
+    // the triangles added next.
+    void linkOpenEdges(std::span<const int> openEdges);
+
     // Gives every vertex the normal (0, 0, 0).
     void prepareNormals();
     void setVertexNormal(int vertex, double x, double y, double z);
@@ -46,6 +65,8 @@ public:
     // the side its vertices' mean normal points to. A triangle's order depends on its own vertices alone, so
     // the triangles can be oriented in batches as soon as their vertices have their normals.
     void orientTriangles(int firstTriangle = 0);
+    // The same for the triangles from firstTriangle up to endTriangle.
+    void orientTriangles(int firstTriangle, int endTriangle);
 
     int vertexCount() const { return static_cast<int>(data.vertices.size()); }
     int triangleCount() const { return static_cast<int>(data.triangles.size()); }
@@ -94,13 +115,31 @@ private:
         bool flipped;               // the orientation flag: corners 1 and 2 read swapped
     };
 
+    // Makes the elements that resize adds without a value uninitialised: resizeForFilling is followed by a
+    // write of every element, and zeroing them first would cost another pass over the whole mesh.
+    template <typename T> struct UninitialisedAllocator : std::allocator<T>
+    {
+        template <typename U> struct rebind
+        {
+            using other = UninitialisedAllocator<U>;
+        };
+        UninitialisedAllocator() = default;
+        template <typename U> UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+        template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+        template <typename U, typename... Args> void construct(U* p, Args&&... args)
+        {
+            std::construct_at(p, std::forward<Args>(args)...);
+        }
+    };
+    template <typename T> using Array = std::vector<T, UninitialisedAllocator<T>>;
+
     struct Storage
     {
-        std::vector<Vertex> vertices;
-        std::vector<double> attributes; // attributeCount per vertex
-        std::vector<int> openHead;      // per vertex: first open edge of its chain, -1 when none
-        std::vector<Edge> edges;
-        std::vector<Triangle> triangles;
+        Array<Vertex> vertices;
+        Array<double> attributes; // attributeCount per vertex
+        Array<int> openHead;      // per vertex: first open edge of its chain, -1 when none
+        Array<Edge> edges;
+        Array<Triangle> triangles;
     };
     // The storage a destroyed mesh left for the next one, emptied but with its capacity.
     static Storage exchangeSpare(Storage left);

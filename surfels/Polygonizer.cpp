@@ -172,7 +172,8 @@ class Polygonizer::SlabProgress
 {
 public:
     explicit SlabProgress(int cellsX)
-        : percents(static_cast<std::size_t>(cellsX) + 1), sampled(percents.size()), placed(percents.size())
+        : percents(static_cast<std::size_t>(cellsX) + 1), sampled(percents.size()), placed(percents.size()),
+          written(percents.size()), slabsToLink(cellsX)
     {
         const double increment = 100.0 / cellsX;
         double percent = 0.0;
@@ -187,16 +188,21 @@ public:
     void waitSampled(int slab) const { waitFor(sampled[slab]); }
     void markPlaced(int slab) { mark(placed[slab]); }
     void waitPlaced(int slab) const { waitFor(placed[slab]); }
-    bool isPlaced(int slab) const { return placed[slab].load(std::memory_order_acquire) != 0; }
+    void markWritten(int slab) { mark(written[slab]); }
+    void waitWritten(int slab) const { waitFor(written[slab]); }
+    // Counts a linked cell slab; true for the last of them, whose thread then sizes the mesh.
+    bool linkedLast() { return slabsToLink.fetch_sub(1, std::memory_order_acq_rel) == 1; }
+    void markSized() { mark(sized); }
+    void waitSized() const { waitFor(sized); }
     bool onOwner() const { return std::this_thread::get_id() == owner; }
     void writeReady()
     {
         if (!onOwner())
             return;
-        while (written < percents.size() &&
-               (written == 0 || sampled[written - 1].load(std::memory_order_relaxed) != 0)) {
-            std::cout << sevenBackspaces << percents[written] << "%   " << std::flush;
-            ++written;
+        while (itemsWritten < percents.size() &&
+               (itemsWritten == 0 || sampled[itemsWritten - 1].load(std::memory_order_relaxed) != 0)) {
+            std::cout << sevenBackspaces << percents[itemsWritten] << "%   " << std::flush;
+            ++itemsWritten;
         }
     }
 
@@ -215,8 +221,11 @@ private:
 
     std::vector<int> percents;
     std::vector<Flag> sampled;
-    std::vector<Flag> placed; // the slab's vertices, normals and cell triangles are there
-    std::size_t written = 0;
+    std::vector<Flag> placed;  // the slab's vertices, normals and cell triangles are there
+    std::vector<Flag> written; // the slab's vertices are in the mesh
+    std::atomic<int> slabsToLink;
+    Flag sized{0};
+    std::size_t itemsWritten = 0;
     std::thread::id owner = std::this_thread::get_id();
 };
 
@@ -253,6 +262,66 @@ private:
     double* coordinates; // the point's own storage, written in place
 };
 
+struct Polygonizer::EdgeLinker
+{
+    // The open edges in chains by a hash of their smaller corner (4 times the grid index plus the rank): per
+    // hash the last link of its chain, or -1, and -1 everywhere between slabs. A slab's edges spread over
+    // the codes of two grid planes; hashed into a table sized for one slab they stay in the nearest cache.
+    std::vector<int> head;
+    int shift = 32;
+    // An edge between two corners, in the order of the side that made it (3 times the triangle of the slab
+    // plus the side, -1 for an edge from the slab below).
+    struct Link
+    {
+        std::array<std::uint32_t, 2> ends;
+        int next;
+        int side;
+        bool open;
+    };
+    std::vector<Link> links;
+
+    // Room for about edges open edges at once.
+    void prepare(std::size_t edges)
+    {
+        const std::size_t size = std::bit_ceil(std::max<std::size_t>(64, 2 * edges));
+        if (head.size() < size)
+            head.assign(size, -1);
+        shift = 32 - std::countr_zero(head.size());
+    }
+    int& chain(std::uint32_t a, std::uint32_t b)
+    {
+        return head[(std::min(a, b) * 0x9E3779B1u) >> shift];
+    }
+    // Takes the open edge between corners a and b, or returns -1.
+    int take(std::uint32_t a, std::uint32_t b)
+    {
+        for (int* link = &chain(a, b); *link >= 0; link = &links[*link].next) {
+            Link& l = links[*link];
+            if ((l.ends[0] == a && l.ends[1] == b) || (l.ends[0] == b && l.ends[1] == a)) {
+                const int e = *link;
+                *link = l.next;
+                l.open = false;
+                return e;
+            }
+        }
+        return -1;
+    }
+    int add(std::uint32_t a, std::uint32_t b, int side)
+    {
+        const int e = static_cast<int>(links.size());
+        int& h = chain(a, b);
+        links.push_back({{a, b}, h, side, true});
+        h = e;
+        return e;
+    }
+    void clear()
+    {
+        for (const Link& l : links)
+            chain(l.ends[0], l.ends[1]) = -1;
+        links.clear();
+    }
+};
+
 struct Polygonizer::Workspace
 {
     std::unique_ptr<double[]> values;
@@ -261,9 +330,42 @@ struct Polygonizer::Workspace
     std::size_t points = 0; // the size of the three grids
     std::vector<std::vector<EdgeVertex>> taskVertices;
     std::vector<std::vector<CellTriangle>> slabTriangles;
-    // Per cell slab: whether its triangles use a vertex of a task after the interior ones.
-    std::vector<std::uint8_t> slabUsesLaterTasks;
+
+    // A triangle of a cell slab as the mesh stores it: per side an edge, r >= 0 for the slab's own edge r and
+    // r < 0 for the edge -1 - r that the slab below left open; and whether its first two corners run the
+    // other way, as the edge of its first side does when an earlier side made it. The third corner is the
+    // third anyway.
+    struct LinkedTriangle
+    {
+        std::array<int, 3> edges;
+        bool swapped;
+    };
+    // An edge a cell slab leaves open on its upper plane: its ends, the side of the triangle that made it
+    // (3 times the triangle plus the side), the slab's number for it, and whether the slab above closes it.
+    // The slab's number and the closing are written by the two slabs' threads at once, so they are apart.
+    struct BoundaryEdge
+    {
+        std::array<std::uint32_t, 2> ends;
+        int side;
+        int edge;
+        bool closedAbove;
+    };
+    // Per cell slab.
+    std::vector<std::vector<std::uint8_t>> edgesOpen; // per edge the slab makes, whether the slab leaves it open
+    std::vector<std::vector<LinkedTriangle>> linkedTriangles;
+    std::vector<std::vector<BoundaryEdge>> openAbove;
+    std::vector<std::vector<int>> openEdges; // the mesh's open edges among the slab's own
+    // Mesh indices: per task its first vertex, per cell slab its first triangle and edge, each followed
+    // by the total.
+    std::vector<int> taskBases;
+    std::vector<int> triangleBases;
+    std::vector<int> edgeBases;
+    // Per slab of grid points, the vertices with a zero normal among those placed from it.
+    std::vector<int> zeroNormals;
+    // One per thread of a parallel run.
+    std::vector<EdgeLinker> linkers;
 };
+
 
 std::unique_ptr<Polygonizer::Workspace> Polygonizer::exchangeWorkspace(std::unique_ptr<Workspace> left)
 {
@@ -384,7 +486,14 @@ void Polygonizer::allocateGrids()
     w.slabTriangles.resize(static_cast<std::size_t>(cells[0]));
     for (std::vector<CellTriangle>& triangles : w.slabTriangles)
         triangles.clear();
-    w.slabUsesLaterTasks.assign(static_cast<std::size_t>(cells[0]), 0);
+    const auto cellSlabs = static_cast<std::size_t>(cells[0]);
+    w.edgesOpen.resize(cellSlabs);
+    w.linkedTriangles.resize(cellSlabs);
+    w.openAbove.resize(cellSlabs);
+    w.openEdges.resize(cellSlabs);
+    for (std::vector<int>& open : w.openEdges)
+        open.clear();
+    w.zeroNormals.assign(cellSlabs + 1, 0);
 }
 
 int Polygonizer::taskCount() const
@@ -435,51 +544,93 @@ void Polygonizer::sampleAndPlaceVertices(MeshFill& fill)
 void Polygonizer::sampleAndPlaceInParallel(SlabProgress& progress, std::vector<int>& rareCases,
                                            MeshFill& fill)
 {
-    // One list of work items, sampling slab s and placing the vertices of slab s, which needs the values of
-    // slabs s and s + 1 and the signs of slab s + 2 (the cells above slab s number the vertices of the edges
-    // from slab s + 1 after those of its x edges). A slab is placed only a few items after the last slab it
-    // waits for was handed out, so that the wait is short; an item waits only for items handed out before
-    // it, which are under way.
-    const int slabs = cells[0] + 1;
+    // One list of work items, in five steps per slab: sampling slab s; placing the vertices of slab s, which
+    // needs the values of slabs s and s + 1 and the signs of slab s + 2 (the cells above slab s number the
+    // vertices of the edges from slab s + 1 after those of its x edges); linking the edges of cell slab s,
+    // which needs the slabs s - 1 and s placed; and, once every slab is linked and the mesh sized, writing
+    // the vertices of slab s into the mesh, then the triangles of cell slab s, which need the vertices of
+    // the slabs s and s + 1. A step waits only for items handed out before it, which are under way, and is
+    // handed out a few items after the last one it waits for, so that the wait is short: a thread that has
+    // to sleep may take long to wake.
+    const int nx = cells[0];
+    const int slabs = nx + 1;
     // A thread that joins for fewer than a few slabs costs more in waking it and in waits than it saves.
     const int threads = static_cast<int>(std::min<std::size_t>(ThreadPool::instance().workerCount() + 1,
                                                                static_cast<std::size_t>(std::max(1, slabs / 3))));
-    std::vector<std::pair<bool, int>> items; // (place, slab)
-    items.reserve(2 * static_cast<std::size_t>(slabs));
-    for (int sampled = 0, placed = 0; placed < slabs;) {
+    enum class Step : std::uint8_t { sample, place, link, writeVertices, writeTriangles };
+    std::vector<std::pair<Step, int>> items;
+    items.reserve(5 * static_cast<std::size_t>(slabs));
+    for (int sampled = 0, placed = 0, linked = 0; linked < nx;) {
         if (sampled < slabs && sampled <= placed + 2 + threads)
-            items.emplace_back(false, sampled++);
+            items.emplace_back(Step::sample, sampled++);
+        else if (placed < slabs && placed <= linked + 2 * threads)
+            items.emplace_back(Step::place, placed++);
         else
-            items.emplace_back(true, placed++);
+            items.emplace_back(Step::link, linked++);
     }
+    for (int i = 0; i < slabs; ++i)
+        items.emplace_back(Step::writeVertices, i);
+    for (int s = 0; s < nx; ++s)
+        items.emplace_back(Step::writeTriangles, s);
+
+    std::vector<EdgeLinker>& linkers = workspace->linkers;
+    if (linkers.size() < static_cast<std::size_t>(threads))
+        linkers.resize(static_cast<std::size_t>(threads));
+
     std::atomic<std::size_t> nextItem{0};
-    parallelFor(static_cast<std::size_t>(threads), 1, [&](std::size_t, std::size_t) {
+    parallelFor(static_cast<std::size_t>(threads), 1, [&](std::size_t thread, std::size_t) {
         std::array<double, attributeCount> own{};
         Sampler sampler(field, own.data());
+        EdgeLinker& linker = linkers[thread];
         for (std::size_t item = nextItem++; item < items.size(); item = nextItem++) {
-            const auto [place, slab] = items[item];
-            if (!place) {
+            const auto [step, slab] = items[item];
+            switch (step) {
+            case Step::sample:
                 sampleSlab(slab, sampler, rareCases[slab]);
                 progress.markSampled(slab);
-            } else {
+                break;
+            case Step::place:
                 for (int needed = slab; needed < std::min(slab + 3, slabs); ++needed)
                     progress.waitSampled(needed);
                 placeSlabVertices(slab, sampler);
+                if (slab < nx)
+                    findOpenEdgesAbove(slab, linker);
                 progress.markPlaced(slab);
+                break;
+            case Step::link:
+                progress.waitPlaced(slab);
+                if (slab > 0)
+                    progress.waitPlaced(slab - 1);
+                linkSlabEdges(slab, linker);
+                if (progress.linkedLast()) {
+                    sizeMesh();
+                    progress.markSized();
+                }
+                break;
+            case Step::writeVertices:
+                progress.waitSized();
+                writeSlabVertices(slab);
+                progress.markWritten(slab);
+                break;
+            case Step::writeTriangles:
+                progress.waitWritten(slab);
+                progress.waitWritten(slab + 1);
+                writeSlabTriangles(slab);
+                break;
             }
             progress.writeReady();
-            if (progress.onOwner())
-                fillMeshFromPlacedSlabs(fill, progress);
-        }
-        // With no item left, the calling thread goes on filling the mesh while the others finish theirs.
-        if (progress.onOwner()) {
-            for (int slab = 0; slab < slabs; ++slab) {
-                fillMeshFromPlacedSlabs(fill, progress);
-                progress.waitPlaced(slab);
-            }
-            fillMeshFromPlacedSlabs(fill, progress);
         }
     });
+
+    Workspace& w = *workspace;
+    std::vector<int> open;
+    for (const std::vector<int>& slabOpen : w.openEdges)
+        open.insert(open.end(), slabOpen.begin(), slabOpen.end());
+    mesh.linkOpenEdges(open);
+    fill.nextTask = w.taskVertices.size();
+    fill.nextTriangleSlab = nx;
+    for (int count : w.zeroNormals)
+        fill.zeroNormals += count;
 }
 
 void Polygonizer::sampleSlab(int i, Sampler& sampler, int& rareCases)
@@ -526,7 +677,7 @@ void Polygonizer::placeSlabVertices(int i, Sampler& sampler)
             computeNormal(vertex, sampler);
     }
     if (i < nx)
-        workspace->slabUsesLaterTasks[i] = triangulateCellSlab(i + 1, workspace->slabTriangles[i]);
+        triangulateCellSlab(i + 1, workspace->slabTriangles[i]);
 }
 
 void Polygonizer::placeVerticesOnOneThread()
@@ -547,7 +698,7 @@ void Polygonizer::placeVerticesOnOneThread()
             computeNormal(vertex, sampler);
     }
     for (int ci = 1; ci <= nx; ++ci)
-        workspace->slabUsesLaterTasks[ci - 1] = triangulateCellSlab(ci, workspace->slabTriangles[ci - 1]);
+        triangulateCellSlab(ci, workspace->slabTriangles[ci - 1]);
 }
 
 void Polygonizer::placeGroupVertices(int group, int i, Sampler& sampler, std::vector<EdgeVertex>& placed)
@@ -845,25 +996,10 @@ constexpr std::array<std::uint8_t, 12> outsideAxes = [] {
     return axes;
 }();
 
-// Per set of axes on which a cell is the last, the cell edges that start on the last grid plane of one of
-// them.
-constexpr std::array<std::uint16_t, 8> edgesOnLastPlanes = [] {
-    std::array<std::uint16_t, 8> edges{};
-    for (unsigned last = 0; last < 8; ++last) {
-        for (int e = 0; e < 12; ++e) {
-            const int* low = cornerOffsets[edgeCorners[e][0]];
-            for (int a = 0; a < 3; ++a) {
-                if (((last >> a) & 1u) && low[a] == 1)
-                    edges[last] |= std::uint16_t(1u << e);
-            }
-        }
-    }
-    return edges;
-}();
 
 } // namespace
 
-bool Polygonizer::triangulateCellSlab(int ci, std::vector<CellTriangle>& triangles) const
+void Polygonizer::triangulateCellSlab(int ci, std::vector<CellTriangle>& triangles) const
 {
     // Offsets of the cell's corner values from the grid index of its corner (x0, y0, z0).
     const int stride[3] = {(cells[1] + 1) * (cells[2] + 1), cells[2] + 1, 1};
@@ -872,7 +1008,6 @@ bool Polygonizer::triangulateCellSlab(int ci, std::vector<CellTriangle>& triangl
         cornerIndex[c] = cornerOffsets[c][0] * stride[0] + cornerOffsets[c][1] * stride[1] +
                          cornerOffsets[c][2] * stride[2];
     const std::uint8_t* signs = signGrid;
-    bool usesLaterTasks = false;
 
     for (int cj = 1; cj <= cells[1]; ++cj) {
         const int rowBase = gridIndex(ci - 1, cj - 1, 0);
@@ -897,8 +1032,6 @@ bool Polygonizer::triangulateCellSlab(int ci, std::vector<CellTriangle>& triangl
                                          at[cornerIndex[7]] << 7;
                 const unsigned crossed = crossedEdges(corners);
                 const unsigned notLast = rowNotLast | (block + b + 1 < cells[2] ? 4u : 0u);
-                // The edges from a last plane belong to the tasks after the interior ones.
-                usesLaterTasks |= (crossed & edgesOnLastPlanes[~notLast & 7u]) != 0;
 
                 const CellCaseTable::Case& cellCase = cellCases.cases[corners];
                 unsigned decisions = 0;
@@ -944,20 +1077,153 @@ bool Polygonizer::triangulateCellSlab(int ci, std::vector<CellTriangle>& triangl
             }
         }
     }
-    return usesLaterTasks;
 }
 
-void Polygonizer::fillMeshFromPlacedSlabs(MeshFill& fill, const SlabProgress& progress)
+void Polygonizer::findOpenEdgesAbove(int s, EdgeLinker& linker)
 {
-    // The interior tasks are one per slab, in slab order: task s holds the edges from slab s.
-    const auto interiorTasks = static_cast<std::size_t>(cells[0]);
-    while (fill.nextTask < interiorTasks && progress.isPlaced(static_cast<int>(fill.nextTask)))
-        addTaskVertices(fill);
-    // The cells of slab s use the vertices of the edges from slabs s and s + 1; the triangles go in slab
-    // order, so a slab that uses a later task holds up all the slabs after it.
-    while (static_cast<std::size_t>(fill.nextTriangleSlab) + 1 < fill.nextTask &&
-           workspace->slabUsesLaterTasks[fill.nextTriangleSlab] == 0)
-        addSlabTriangles(fill);
+    // The corners on the upper plane are those of the grid points of the next slab. The sides between two
+    // of them are linked on their own: no edge from the slab below has both ends there.
+    const std::vector<CellTriangle>& triangles = workspace->slabTriangles[s];
+    linker.prepare(triangles.size());
+    const std::uint32_t above = 4 * static_cast<std::uint32_t>(gridIndex(s + 1, 0, 0));
+    for (std::size_t t = 0; t < triangles.size(); ++t) {
+        for (int k = 0; k < 3; ++k) {
+            const std::uint32_t a = triangles[t][k];
+            const std::uint32_t b = triangles[t][(k + 1) % 3];
+            if (a >= above && b >= above && linker.take(a, b) < 0)
+                linker.add(a, b, static_cast<int>(3 * t) + k);
+        }
+    }
+    std::vector<Workspace::BoundaryEdge>& open = workspace->openAbove[s];
+    open.clear();
+    for (const EdgeLinker::Link& link : linker.links) {
+        if (link.open)
+            open.push_back({link.ends, link.side, -1, false});
+    }
+    linker.clear();
+}
+
+void Polygonizer::linkSlabEdges(int s, EdgeLinker& linker)
+{
+    Workspace& w = *workspace;
+    const std::vector<CellTriangle>& triangles = w.slabTriangles[s];
+    std::vector<Workspace::BoundaryEdge>* below = s > 0 ? &w.openAbove[s - 1] : nullptr;
+    // Most sides share their edge with one other side.
+    linker.prepare(2 * triangles.size() + (below ? below->size() : 0));
+    if (below) {
+        for (const Workspace::BoundaryEdge& b : *below)
+            linker.add(b.ends[0], b.ends[1], -1);
+    }
+    const int incoming = static_cast<int>(linker.links.size());
+    std::vector<Workspace::LinkedTriangle>& linked = w.linkedTriangles[s];
+    linked.resize(triangles.size());
+    const auto reference = [incoming](int e) { return e < incoming ? -1 - e : e - incoming; };
+    for (std::size_t t = 0; t < triangles.size(); ++t) {
+        // As PolygonMesh::addTriangle: the three sides look for their open edges first, then make the
+        // missing ones in side order.
+        const CellTriangle& v = triangles[t];
+        const int side = static_cast<int>(3 * t);
+        const int taken01 = linker.take(v[0], v[1]);
+        const int taken12 = linker.take(v[1], v[2]);
+        const int taken20 = linker.take(v[2], v[0]);
+        const int e01 = taken01 >= 0 ? taken01 : linker.add(v[0], v[1], side);
+        const int e12 = taken12 >= 0 ? taken12 : linker.add(v[1], v[2], side + 1);
+        const int e20 = taken20 >= 0 ? taken20 : linker.add(v[2], v[0], side + 2);
+        linked[t] = {{reference(e01), reference(e12), reference(e20)}, linker.links[e01].ends[0] != v[0]};
+    }
+    std::vector<std::uint8_t>& open = w.edgesOpen[s];
+    open.clear();
+    for (std::size_t e = static_cast<std::size_t>(incoming); e < linker.links.size(); ++e)
+        open.push_back(linker.links[e].open ? 1 : 0);
+    for (int e = 0; e < incoming; ++e) {
+        if (!linker.links[e].open)
+            (*below)[e].closedAbove = true;
+    }
+    for (Workspace::BoundaryEdge& edge : w.openAbove[s])
+        edge.edge = linked[static_cast<std::size_t>(edge.side / 3)].edges[edge.side % 3];
+    linker.clear();
+}
+
+void Polygonizer::sizeMesh()
+{
+    Workspace& w = *workspace;
+    const auto prefixSums = [](std::vector<int>& bases, const auto& lists) {
+        bases.resize(lists.size() + 1);
+        bases[0] = 0;
+        for (std::size_t n = 0; n < lists.size(); ++n)
+            bases[n + 1] = bases[n] + static_cast<int>(lists[n].size());
+    };
+    prefixSums(w.taskBases, w.taskVertices);
+    prefixSums(w.triangleBases, w.slabTriangles);
+    prefixSums(w.edgeBases, w.edgesOpen);
+    mesh.resizeForFilling(w.taskBases.back(), w.edgeBases.back(), w.triangleBases.back());
+}
+
+void Polygonizer::writeSlabVertices(int i)
+{
+    Workspace& w = *workspace;
+    int zeroNormals = 0;
+    for (int g = 0; g < 7; ++g) {
+        if (edgeGroups[g].last[0] != (i == cells[0]))
+            continue;
+        const int task = taskIndex(g, i);
+        const int taskStart = w.taskBases[task];
+        int v = taskStart;
+        int previousSlot = -1;
+        for (const EdgeVertex& vertex : w.taskVertices[task]) {
+            mesh.setVertex(v++, vertex.position, vertex.normal, vertex.value, vertex.attributes.data());
+            zeroNormals += vertex.zeroNormal ? 1 : 0;
+            if (vertex.slot != previousSlot)
+                firstVertexGrid[vertex.slot] += taskStart;
+            previousSlot = vertex.slot;
+        }
+    }
+    w.zeroNormals[i] = zeroNormals;
+}
+
+void Polygonizer::writeSlabTriangles(int s)
+{
+    Workspace& w = *workspace;
+    std::vector<std::uint8_t>& open = w.edgesOpen[s];
+    for (const Workspace::BoundaryEdge& edge : w.openAbove[s]) {
+        if (edge.closedAbove)
+            open[static_cast<std::size_t>(edge.edge)] = 0;
+    }
+    const std::vector<Workspace::BoundaryEdge>* below = s > 0 ? &w.openAbove[s - 1] : nullptr;
+    const int belowBase = s > 0 ? w.edgeBases[s - 1] : 0;
+    const int edgeBase = w.edgeBases[s];
+    std::vector<int>& openEdges = w.openEdges[s];
+    const std::vector<CellTriangle>& triangles = w.slabTriangles[s];
+    const std::vector<Workspace::LinkedTriangle>& linked = w.linkedTriangles[s];
+    const int first = w.triangleBases[s];
+    // The slab's edges are numbered in the order the sides make them, so a side makes the edge whose number
+    // comes next.
+    int made = 0;
+    for (std::size_t t = 0; t < triangles.size(); ++t) {
+        std::array<int, 3> v;
+        for (int k = 0; k < 3; ++k)
+            v[k] = firstVertexGrid[triangles[t][k] / 4] + static_cast<int>(triangles[t][k] % 4);
+        std::array<int, 3> edges;
+        for (int k = 0; k < 3; ++k) {
+            const int e = linked[t].edges[k];
+            if (e < 0) {
+                edges[k] = belowBase + (*below)[static_cast<std::size_t>(-1 - e)].edge;
+                continue;
+            }
+            edges[k] = edgeBase + e;
+            if (e == made) {
+                const bool isOpen = open[static_cast<std::size_t>(e)] != 0;
+                mesh.setEdge(edges[k], v[k], v[(k + 1) % 3], isOpen);
+                if (isOpen)
+                    openEdges.push_back(edges[k]);
+                ++made;
+            }
+        }
+        const int t0 = linked[t].swapped ? v[1] : v[0];
+        const int t1 = linked[t].swapped ? v[0] : v[1];
+        mesh.setTriangle(first + static_cast<int>(t), edges, {t0, t1, v[2]});
+    }
+    mesh.orientTriangles(first, first + static_cast<int>(triangles.size()));
 }
 
 void Polygonizer::addTaskVertices(MeshFill& fill)
@@ -968,9 +1234,9 @@ void Polygonizer::addTaskVertices(MeshFill& fill)
     const int taskStart = mesh.vertexCount();
     int previousSlot = -1;
     for (const EdgeVertex& vertex : placed) {
-        const int v = mesh.addVertex(vertex.position, vertex.normal, vertex.value, vertex.attributes.data());
+        mesh.addVertex(vertex.position, vertex.normal, vertex.value, vertex.attributes.data());
         if (vertex.zeroNormal)
-            fill.zeroNormals.push_back(v);
+            ++fill.zeroNormals;
         if (vertex.slot != previousSlot)
             firstVertexGrid[vertex.slot] += taskStart;
         previousSlot = vertex.slot;
@@ -1000,7 +1266,7 @@ void Polygonizer::buildMesh(MeshFill& fill)
     if (!computeNormals)
         std::cout << "Normals calculation required for Attributes..."
                   << "\n";
-    for (std::size_t n = 0; n < fill.zeroNormals.size(); ++n)
+    for (int n = 0; n < fill.zeroNormals; ++n)
         std::cout << "Normal Length of Zero Error!\n";
 }
 

@@ -64,13 +64,15 @@ private:
     // The point and the attribute array one thread hands to the field function.
     class Sampler;
     class SlabProgress;
+    // A thread's scratch storage for numbering the edges of the mesh slab by slab.
+    struct EdgeLinker;
     // How far the mesh is filled: the vertices of the tasks before nextTask and the triangles of the cell
-    // slabs before nextTriangleSlab are in it, and zeroNormals lists the vertices added with a zero normal.
+    // slabs before nextTriangleSlab are in it, with zeroNormals vertices among them that have a zero normal.
     struct MeshFill
     {
         std::size_t nextTask = 0;
         int nextTriangleSlab = 0;
-        std::vector<int> zeroNormals;
+        int zeroNormals = 0;
     };
 
     // A grid edge that received a vertex: the vertex's position, the field value and the attributes the
@@ -118,13 +120,27 @@ private:
     // the others the sum of cell sizes from the minimum.
     void placeGroupVertices(int group, int i, Sampler& sampler, std::vector<EdgeVertex>& placed);
     void computeNormal(EdgeVertex& vertex, Sampler& sampler) const;
-    // The triangles of the cells of x index ci, in cell and loop order. Returns whether one of them uses a
-    // vertex of a task after the interior ones (an edge from a last plane), whose mesh index is known only
-    // once every interior task has its vertices in the mesh.
-    bool triangulateCellSlab(int ci, std::vector<CellTriangle>& triangles) const;
-    // While other threads still place slabs, the calling thread adds to the mesh what the slabs placed so
-    // far allow, so that little of the mesh is left to be filled on one thread at the end.
-    void fillMeshFromPlacedSlabs(MeshFill& fill, const SlabProgress& progress);
+    // The triangles of the cells of x index ci, in cell and loop order.
+    void triangulateCellSlab(int ci, std::vector<CellTriangle>& triangles) const;
+
+    // The mesh is filled on all threads, slab by slab, as adding the vertices task by task and the triangles
+    // slab by slab on one thread would fill it. A side of a triangle takes the open edge between its two
+    // vertices if there is one, else makes a new edge; so the triangles of cell slab s (between the x planes
+    // s and s + 1) can share edges only with those of the slabs s - 1 and s + 1, on their common planes.
+    // Lists the edges that the triangles of cell slab s leave open on its upper x plane, which only the slab
+    // above can close.
+    void findOpenEdgesAbove(int s, EdgeLinker& linker);
+    // Numbers the edges of the triangles of cell slab s within the slab: the open edges the slab below left
+    // on their common plane first, then those the slab makes.
+    void linkSlabEdges(int s, EdgeLinker& linker);
+    // Once every slab is linked: the mesh indices where each task's vertices and each slab's edges and
+    // triangles start, and the mesh resized to hold them all.
+    void sizeMesh();
+    // Into the sized mesh, the vertices from the grid points of slab i; the edges and triangles of cell slab
+    // s, once the vertices of the slabs s and s + 1 are in.
+    void writeSlabVertices(int i);
+    void writeSlabTriangles(int s);
+
     void addTaskVertices(MeshFill& fill);
     void addSlabTriangles(MeshFill& fill);
     // Adds what is not yet in the mesh, then writes the messages about the normals.
