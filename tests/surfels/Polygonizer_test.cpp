@@ -473,6 +473,54 @@ TEST(Polygonizer, ParallelEvaluationGivesTheMeshAndOutputOfOneThread)
 }
 
 
+// The grid field that sharedGridValue evaluates. The function only reads it, so it may run on several
+// threads at once, and leaves attributes that depend on the point.
+const GridField* sharedGrid = nullptr;
+
+double sharedGridValue(const QVector<double>& p, double* attributes)
+{
+    attributes[0] = p[0] - p[1];
+    attributes[1] = p[2];
+    attributes[2] = p[0] * p[2];
+    return (*sharedGrid)({p[0], p[1], p[2]});
+}
+
+TEST(Polygonizer, ParallelEvaluationNumbersEdgesSharedBetweenSlabsAsOneThread)
+{
+    // Grids full of ambiguous faces: the cells on both sides of an x plane may cut their loops along the
+    // same pair of crossings, so an edge between two slabs can be made, closed and made again, and sides
+    // on the box faces leave edges open. The one-thread run adds the triangles one by one.
+    struct Case
+    {
+        const char* name;
+        int n;
+        bool alternating; // signs alternating from grid point to grid point, else random
+        unsigned seed;
+    };
+    for (const Case& c : {Case{"alternating", 12, true, 7}, Case{"random", 16, false, 11},
+                          Case{"alternating, odd", 15, true, 3}}) {
+        std::mt19937 random(c.seed);
+        std::uniform_real_distribution<double> magnitude(0.2, 1.0);
+        std::bernoulli_distribution negative(0.5);
+        GridField grid(c.n);
+        for (int i = 0; i <= c.n; ++i)
+            for (int j = 0; j <= c.n; ++j)
+                for (int k = 0; k <= c.n; ++k) {
+                    const bool below = c.alternating ? (i + j + k) % 2 != 0 : negative(random);
+                    grid.at(i, j, k) = (below ? -1 : 1) * magnitude(random);
+                }
+        sharedGrid = &grid;
+        const Polygonized one = polygonized({}, grid.box(), c.n, sharedGridValue, false);
+        const Polygonized many = polygonized({}, grid.box(), c.n, sharedGridValue, true);
+        sharedGrid = nullptr;
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(one.mesh().triangleCount(), 1000);
+        EXPECT_FALSE(one.mesh().openEdges().isEmpty());
+        EXPECT_EQ(many.output, one.output);
+        expectSameMesh(one.mesh(), many.mesh());
+    }
+}
+
 TEST(Polygonizer, PolygonizersOnThePoolsThreadsAtOnceEachGiveTheOneThreadMesh)
 {
     // Four runs with parallel evaluation inside one parallelFor: each runs on the thread that took its block,
