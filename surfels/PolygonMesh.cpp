@@ -113,24 +113,6 @@ void PolygonMesh::resizeForFilling(int vertexCount, int edgeCount, int triangleC
     data.triangles.resize(static_cast<std::size_t>(triangleCount));
 }
 
-void PolygonMesh::setVertex(int vertex, const Point& position, const Point& normal, double value,
-                            const double* vertexAttributes)
-{
-    data.vertices[vertex] = {position, normal, value};
-    setVertexAttributes(vertex, vertexAttributes);
-    data.openHead[vertex] = -1;
-}
-
-void PolygonMesh::setEdge(int edge, int a, int b, bool open)
-{
-    data.edges[edge] = {{a, b}, -1, open};
-}
-
-void PolygonMesh::setTriangle(int triangle, const std::array<int, 3>& edges, const std::array<int, 3>& corners)
-{
-    data.triangles[triangle] = {edges, corners, false};
-}
-
 void PolygonMesh::linkOpenEdges(std::span<const int> openEdges)
 {
     // addOpenEdge puts each new edge at the head of its chain, and closing one unlinks it in place, so a
@@ -182,19 +164,22 @@ void PolygonMesh::orientTriangles(int firstTriangle, int endTriangle)
         const Vertex& p = data.vertices[t.corners[0]];
         const Vertex& q = data.vertices[t.corners[1]];
         const Vertex& r = data.vertices[t.corners[2]];
-        const Point& pp = p.position;
-        const Point& pq = q.position;
-        const Point& pr = r.position;
-        const Point a{pr[0] - pq[0], pr[1] - pq[1], pr[2] - pq[2]};
-        const Point b{pp[0] - pq[0], pp[1] - pq[1], pp[2] - pq[2]};
-        const Point g{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-        double dot = 0.0;
-        for (int axis = 0; axis < 3; ++axis) {
-            const double m = (p.normal[axis] + r.normal[axis] + q.normal[axis]) * (1.0 / 3.0);
-            dot += m * g[axis];
-        }
-        t.flipped = !(dot > 0.0);
+        t.flipped = cornersFlip(p.position, q.position, r.position, p.normal, q.normal, r.normal);
     }
+}
+
+bool PolygonMesh::cornersFlip(const Point& pp, const Point& pq, const Point& pr, const Point& np,
+                              const Point& nq, const Point& nr)
+{
+    const Point a{pr[0] - pq[0], pr[1] - pq[1], pr[2] - pq[2]};
+    const Point b{pp[0] - pq[0], pp[1] - pq[1], pp[2] - pq[2]};
+    const Point g{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    double dot = 0.0;
+    for (int axis = 0; axis < 3; ++axis) {
+        const double m = (np[axis] + nr[axis] + nq[axis]) * (1.0 / 3.0);
+        dot += m * g[axis];
+    }
+    return !(dot > 0.0);
 }
 
 QVector<double> PolygonMesh::vertexAttributes(int vertex) const

@@ -2,7 +2,9 @@
 
 #include <QVector>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -45,13 +47,24 @@ public:
     // addVertex and addTriangle would make, in their order, the mesh is the one they build.
     void resizeForFilling(int vertexCount, int edgeCount, int triangleCount);
     void setVertex(int vertex, const Point& position, const Point& normal, double value,
-                   const double* vertexAttributes);
+                   const double* vertexAttributes)
+    {
+        data.vertices[vertex] = {position, normal, value};
+        std::copy(vertexAttributes, vertexAttributes + attributeCount,
+                  data.attributes.begin() + static_cast<std::ptrdiff_t>(vertex) * attributeCount);
+        data.openHead[vertex] = -1;
+    }
     // The edge from a to b, in the order of the triangle that created it; open when no second triangle uses
     // it.
-    void setEdge(int edge, int a, int b, bool open);
+    void setEdge(int edge, int a, int b, bool open) { data.edges[edge] = {{a, b}, -1, open}; }
     // A triangle as addTriangle stores it: the edges of its sides 0-1, 1-2 and 2-0, and its corners, the
-    // first edge's two vertices in that edge's order and then the third vertex. Not yet oriented.
-    void setTriangle(int triangle, const std::array<int, 3>& edges, const std::array<int, 3>& corners);
+    // first edge's two vertices in that edge's order and then the third vertex; flipped as cornersFlip
+    // gives it for them.
+    void setTriangle(int triangle, const std::array<int, 3>& edges, const std::array<int, 3>& corners,
+                     bool flipped)
+    {
+        data.triangles[triangle] = {edges, corners, flipped};
+    }
     // Chains the open edges, every one of them in ascending order, as addTriangle would have left them for
     // the triangles added next.
     void linkOpenEdges(std::span<const int> openEdges);
@@ -67,6 +80,10 @@ public:
     void orientTriangles(int firstTriangle = 0);
     // The same for the triangles from firstTriangle up to endTriangle.
     void orientTriangles(int firstTriangle, int endTriangle);
+    // Whether the orientation pass reads corners 1 and 2 of a triangle swapped, from the positions and
+    // normals of its corners p, q and r as stored.
+    static bool cornersFlip(const Point& p, const Point& q, const Point& r, const Point& np, const Point& nq,
+                            const Point& nr);
 
     int vertexCount() const { return static_cast<int>(data.vertices.size()); }
     int triangleCount() const { return static_cast<int>(data.triangles.size()); }

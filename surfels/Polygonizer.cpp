@@ -173,7 +173,7 @@ class Polygonizer::SlabProgress
 public:
     explicit SlabProgress(int cellsX)
         : percents(static_cast<std::size_t>(cellsX) + 1), sampled(percents.size()), placed(percents.size()),
-          written(percents.size()), slabsToLink(cellsX)
+          slabsToLink(cellsX)
     {
         const double increment = 100.0 / cellsX;
         double percent = 0.0;
@@ -188,10 +188,9 @@ public:
     void waitSampled(int slab) const { waitFor(sampled[slab]); }
     void markPlaced(int slab) { mark(placed[slab]); }
     void waitPlaced(int slab) const { waitFor(placed[slab]); }
-    void markWritten(int slab) { mark(written[slab]); }
-    void waitWritten(int slab) const { waitFor(written[slab]); }
     // Counts a linked cell slab; true for the last of them, whose thread then sizes the mesh.
     bool linkedLast() { return slabsToLink.fetch_sub(1, std::memory_order_acq_rel) == 1; }
+    bool isPlaced(int slab) const { return placed[slab].load(std::memory_order_acquire) != 0; }
     void markSized() { mark(sized); }
     void waitSized() const { waitFor(sized); }
     bool onOwner() const { return std::this_thread::get_id() == owner; }
@@ -222,7 +221,6 @@ private:
     std::vector<int> percents;
     std::vector<Flag> sampled;
     std::vector<Flag> placed;  // the slab's vertices, normals and cell triangles are there
-    std::vector<Flag> written; // the slab's vertices are in the mesh
     std::atomic<int> slabsToLink;
     Flag sized{0};
     std::size_t itemsWritten = 0;
@@ -322,6 +320,23 @@ struct Polygonizer::EdgeLinker
     }
 };
 
+struct Polygonizer::SlabTasks
+{
+    std::array<int, 4> tasks;
+    // The index of each task's first vertex, then the total.
+    std::array<int, 5> starts;
+    int count = 0;
+
+    // Which of the tasks holds vertex n.
+    int find(int n) const
+    {
+        int t = 0;
+        while (n >= starts[static_cast<std::size_t>(t) + 1])
+            ++t;
+        return t;
+    }
+};
+
 struct Polygonizer::Workspace
 {
     std::unique_ptr<double[]> values;
@@ -330,15 +345,20 @@ struct Polygonizer::Workspace
     std::size_t points = 0; // the size of the three grids
     std::vector<std::vector<EdgeVertex>> taskVertices;
     std::vector<std::vector<CellTriangle>> slabTriangles;
+    // Per cell slab: whether its triangles use a vertex of a task after the interior ones.
+    std::vector<std::uint8_t> slabUsesLaterTasks;
 
     // A triangle of a cell slab as the mesh stores it: per side an edge, r >= 0 for the slab's own edge r and
-    // r < 0 for the edge -1 - r that the slab below left open; and whether its first two corners run the
-    // other way, as the edge of its first side does when an earlier side made it. The third corner is the
-    // third anyway.
+    // r < 0 for the edge -1 - r that the slab below left open; its corners in the order of its first edge,
+    // each twice its vertex's index among those placed from its slab, plus 1 for the slab above; whether
+    // that order swaps the first two of its cell's corners (when the edge was made by an earlier side), and
+    // its orientation.
     struct LinkedTriangle
     {
         std::array<int, 3> edges;
+        std::array<std::uint32_t, 3> corners;
         bool swapped;
+        bool flipped;
     };
     // An edge a cell slab leaves open on its upper plane: its ends, the side of the triangle that made it
     // (3 times the triangle plus the side), the slab's number for it, and whether the slab above closes it.
@@ -487,6 +507,7 @@ void Polygonizer::allocateGrids()
     for (std::vector<CellTriangle>& triangles : w.slabTriangles)
         triangles.clear();
     const auto cellSlabs = static_cast<std::size_t>(cells[0]);
+    w.slabUsesLaterTasks.assign(cellSlabs, 0);
     w.edgesOpen.resize(cellSlabs);
     w.linkedTriangles.resize(cellSlabs);
     w.openAbove.resize(cellSlabs);
@@ -544,34 +565,40 @@ void Polygonizer::sampleAndPlaceVertices(MeshFill& fill)
 void Polygonizer::sampleAndPlaceInParallel(SlabProgress& progress, std::vector<int>& rareCases,
                                            MeshFill& fill)
 {
-    // One list of work items, in five steps per slab: sampling slab s; placing the vertices of slab s, which
-    // needs the values of slabs s and s + 1 and the signs of slab s + 2 (the cells above slab s number the
-    // vertices of the edges from slab s + 1 after those of its x edges); linking the edges of cell slab s,
-    // which needs the slabs s - 1 and s placed; and, once every slab is linked and the mesh sized, writing
-    // the vertices of slab s into the mesh, then the triangles of cell slab s, which need the vertices of
-    // the slabs s and s + 1. A step waits only for items handed out before it, which are under way, and is
-    // handed out a few items after the last one it waits for, so that the wait is short: a thread that has
-    // to sleep may take long to wake.
+    // One list of work items, in up to four steps per slab: sampling slab s; placing the vertices of slab s,
+    // which needs the values of slabs s and s + 1 and the signs of slab s + 2 (the cells above slab s number
+    // the vertices of the edges from slab s + 1 after those of its x edges); and where every thread fills
+    // the mesh, linking the edges of cell slab s, which needs the slabs s - 1 to s + 1 placed, and once
+    // every slab is linked and the mesh sized, writing the vertices of slab s and the edges and triangles of
+    // cell slab s into the mesh. A step waits only for items handed out before it, which are under way, and
+    // is handed out a few items after the last one it waits for, so that the wait is short: a thread that
+    // has to sleep may take long to wake. Linking soon after placing also finds the slabs' data still in the
+    // cache.
     const int nx = cells[0];
     const int slabs = nx + 1;
     // A thread that joins for fewer than a few slabs costs more in waking it and in waits than it saves.
     const int threads = static_cast<int>(std::min<std::size_t>(ThreadPool::instance().workerCount() + 1,
                                                                static_cast<std::size_t>(std::max(1, slabs / 3))));
-    enum class Step : std::uint8_t { sample, place, link, writeVertices, writeTriangles };
+    // Filling the mesh in place costs about twice the work of adding to it on one thread, and a wait for
+    // every thread before the writing; it pays where one thread alone, with about a fifth of the work, would
+    // fall behind the others, and where each thread has several slabs to write.
+    const bool fillOnEveryThread = threads >= 5 && slabs >= 4 * threads;
+    enum class Step : std::uint8_t { sample, place, link, write };
     std::vector<std::pair<Step, int>> items;
-    items.reserve(5 * static_cast<std::size_t>(slabs));
-    for (int sampled = 0, placed = 0, linked = 0; linked < nx;) {
+    items.reserve(4 * static_cast<std::size_t>(slabs));
+    const int toLink = fillOnEveryThread ? nx : 0;
+    for (int sampled = 0, placed = 0, linked = 0; placed < slabs || linked < toLink;) {
         if (sampled < slabs && sampled <= placed + 2 + threads)
             items.emplace_back(Step::sample, sampled++);
-        else if (placed < slabs && placed <= linked + 2 * threads)
+        else if (placed < slabs && (linked == toLink || placed <= linked + 2 * threads))
             items.emplace_back(Step::place, placed++);
         else
             items.emplace_back(Step::link, linked++);
     }
-    for (int i = 0; i < slabs; ++i)
-        items.emplace_back(Step::writeVertices, i);
-    for (int s = 0; s < nx; ++s)
-        items.emplace_back(Step::writeTriangles, s);
+    if (fillOnEveryThread) {
+        for (int i = 0; i < slabs; ++i)
+            items.emplace_back(Step::write, i);
+    }
 
     std::vector<EdgeLinker>& linkers = workspace->linkers;
     if (linkers.size() < static_cast<std::size_t>(threads))
@@ -592,35 +619,42 @@ void Polygonizer::sampleAndPlaceInParallel(SlabProgress& progress, std::vector<i
             case Step::place:
                 for (int needed = slab; needed < std::min(slab + 3, slabs); ++needed)
                     progress.waitSampled(needed);
-                placeSlabVertices(slab, sampler);
-                if (slab < nx)
+                placeSlabVertices(slab, sampler, fillOnEveryThread);
+                if (fillOnEveryThread && slab < nx)
                     findOpenEdgesAbove(slab, linker);
                 progress.markPlaced(slab);
                 break;
             case Step::link:
-                progress.waitPlaced(slab);
-                if (slab > 0)
-                    progress.waitPlaced(slab - 1);
+                for (int needed = std::max(slab - 1, 0); needed <= slab + 1; ++needed)
+                    progress.waitPlaced(needed);
                 linkSlabEdges(slab, linker);
                 if (progress.linkedLast()) {
                     sizeMesh();
                     progress.markSized();
                 }
                 break;
-            case Step::writeVertices:
+            case Step::write:
                 progress.waitSized();
                 writeSlabVertices(slab);
-                progress.markWritten(slab);
-                break;
-            case Step::writeTriangles:
-                progress.waitWritten(slab);
-                progress.waitWritten(slab + 1);
-                writeSlabTriangles(slab);
+                if (slab < nx)
+                    writeSlabTriangles(slab);
                 break;
             }
             progress.writeReady();
+            if (!fillOnEveryThread && progress.onOwner())
+                fillMeshFromPlacedSlabs(fill, progress);
+        }
+        // With no item left, the calling thread goes on filling the mesh while the others finish theirs.
+        if (!fillOnEveryThread && progress.onOwner()) {
+            for (int slab = 0; slab < slabs; ++slab) {
+                fillMeshFromPlacedSlabs(fill, progress);
+                progress.waitPlaced(slab);
+            }
+            fillMeshFromPlacedSlabs(fill, progress);
         }
     });
+    if (!fillOnEveryThread)
+        return;
 
     Workspace& w = *workspace;
     std::vector<int> open;
@@ -664,20 +698,38 @@ void Polygonizer::sampleSlab(int i, Sampler& sampler, int& rareCases)
     rareCases += rare;
 }
 
-void Polygonizer::placeSlabVertices(int i, Sampler& sampler)
+Polygonizer::SlabTasks Polygonizer::slabTasks(int i) const
+{
+    // The last slab takes the groups of the last x plane.
+    SlabTasks slab;
+    slab.starts[0] = 0;
+    for (int g = 0; g < 7; ++g) {
+        if (edgeGroups[g].last[0] != (i == cells[0]))
+            continue;
+        const int task = taskIndex(g, i);
+        const auto t = static_cast<std::size_t>(slab.count++);
+        slab.tasks[t] = task;
+        slab.starts[t + 1] = slab.starts[t] + static_cast<int>(workspace->taskVertices[task].size());
+    }
+    return slab;
+}
+
+void Polygonizer::placeSlabVertices(int i, Sampler& sampler, bool acrossTasks)
 {
     const int nx = cells[0];
-    // The last slab takes the groups of the last x plane.
+    int firstIndex = 0;
     for (int g = 0; g < 7; ++g) {
         if (edgeGroups[g].last[0] != (i == nx))
             continue;
         std::vector<EdgeVertex>& placed = workspace->taskVertices[taskIndex(g, i)];
-        placeGroupVertices(g, i, sampler, placed);
+        placeGroupVertices(g, i, sampler, placed, firstIndex);
         for (EdgeVertex& vertex : placed)
             computeNormal(vertex, sampler);
+        if (acrossTasks)
+            firstIndex += static_cast<int>(placed.size());
     }
     if (i < nx)
-        triangulateCellSlab(i + 1, workspace->slabTriangles[i]);
+        workspace->slabUsesLaterTasks[i] = triangulateCellSlab(i + 1, workspace->slabTriangles[i]);
 }
 
 void Polygonizer::placeVerticesOnOneThread()
@@ -690,7 +742,7 @@ void Polygonizer::placeVerticesOnOneThread()
         const int slabs = edgeGroups[g].last[0] ? 1 : nx;
         for (int s = 0; s < slabs; ++s) {
             const int i = edgeGroups[g].last[0] ? nx : s;
-            placeGroupVertices(g, i, sampler, workspace->taskVertices[taskIndex(g, i)]);
+            placeGroupVertices(g, i, sampler, workspace->taskVertices[taskIndex(g, i)], 0);
         }
     }
     for (std::vector<EdgeVertex>& placed : workspace->taskVertices) {
@@ -698,10 +750,11 @@ void Polygonizer::placeVerticesOnOneThread()
             computeNormal(vertex, sampler);
     }
     for (int ci = 1; ci <= nx; ++ci)
-        triangulateCellSlab(ci, workspace->slabTriangles[ci - 1]);
+        workspace->slabUsesLaterTasks[ci - 1] = triangulateCellSlab(ci, workspace->slabTriangles[ci - 1]);
 }
 
-void Polygonizer::placeGroupVertices(int group, int i, Sampler& sampler, std::vector<EdgeVertex>& placed)
+void Polygonizer::placeGroupVertices(int group, int i, Sampler& sampler, std::vector<EdgeVertex>& placed,
+                                     int firstIndex)
 {
     const EdgeGroup& g = edgeGroups[group];
     int first[3];
@@ -742,9 +795,9 @@ void Polygonizer::placeGroupVertices(int group, int i, Sampler& sampler, std::ve
                     const double value = sampler(vx, vy, vz);
                     placed.emplace_back(vx, vy, vz, value, sampler.attributes, from);
                 }
-                // The index within the task, made a mesh index when the vertices go into the mesh.
+                // Made a mesh index when the vertices go into the mesh.
                 if (placed.size() != firstHere)
-                    firstVertexGrid[from] = static_cast<int>(firstHere);
+                    firstVertexGrid[from] = firstIndex + static_cast<int>(firstHere);
             }
         }
     }
@@ -997,9 +1050,25 @@ constexpr std::array<std::uint8_t, 12> outsideAxes = [] {
 }();
 
 
+// Per set of axes on which a cell is the last, the cell edges that start on the last grid plane of one of
+// them.
+constexpr std::array<std::uint16_t, 8> edgesOnLastPlanes = [] {
+    std::array<std::uint16_t, 8> edges{};
+    for (unsigned last = 0; last < 8; ++last) {
+        for (int e = 0; e < 12; ++e) {
+            const int* low = cornerOffsets[edgeCorners[e][0]];
+            for (int a = 0; a < 3; ++a) {
+                if (((last >> a) & 1u) && low[a] == 1)
+                    edges[last] |= std::uint16_t(1u << e);
+            }
+        }
+    }
+    return edges;
+}();
+
 } // namespace
 
-void Polygonizer::triangulateCellSlab(int ci, std::vector<CellTriangle>& triangles) const
+bool Polygonizer::triangulateCellSlab(int ci, std::vector<CellTriangle>& triangles) const
 {
     // Offsets of the cell's corner values from the grid index of its corner (x0, y0, z0).
     const int stride[3] = {(cells[1] + 1) * (cells[2] + 1), cells[2] + 1, 1};
@@ -1008,6 +1077,7 @@ void Polygonizer::triangulateCellSlab(int ci, std::vector<CellTriangle>& triangl
         cornerIndex[c] = cornerOffsets[c][0] * stride[0] + cornerOffsets[c][1] * stride[1] +
                          cornerOffsets[c][2] * stride[2];
     const std::uint8_t* signs = signGrid;
+    bool usesLaterTasks = false;
 
     for (int cj = 1; cj <= cells[1]; ++cj) {
         const int rowBase = gridIndex(ci - 1, cj - 1, 0);
@@ -1032,6 +1102,8 @@ void Polygonizer::triangulateCellSlab(int ci, std::vector<CellTriangle>& triangl
                                          at[cornerIndex[7]] << 7;
                 const unsigned crossed = crossedEdges(corners);
                 const unsigned notLast = rowNotLast | (block + b + 1 < cells[2] ? 4u : 0u);
+                // The edges from a last plane belong to the tasks after the interior ones.
+                usesLaterTasks |= (crossed & edgesOnLastPlanes[~notLast & 7u]) != 0;
 
                 const CellCaseTable::Case& cellCase = cellCases.cases[corners];
                 unsigned decisions = 0;
@@ -1077,6 +1149,7 @@ void Polygonizer::triangulateCellSlab(int ci, std::vector<CellTriangle>& triangl
             }
         }
     }
+    return usesLaterTasks;
 }
 
 void Polygonizer::findOpenEdgesAbove(int s, EdgeLinker& linker)
@@ -1115,6 +1188,17 @@ void Polygonizer::linkSlabEdges(int s, EdgeLinker& linker)
             linker.add(b.ends[0], b.ends[1], -1);
     }
     const int incoming = static_cast<int>(linker.links.size());
+    const std::uint32_t above = 4 * static_cast<std::uint32_t>(gridIndex(s + 1, 0, 0));
+    const std::array<SlabTasks, 2> slabs = {slabTasks(s), slabTasks(s + 1)};
+    // A corner as a vertex index among those placed from its slab, and the vertex.
+    const auto corner = [&](std::uint32_t code, const EdgeVertex*& vertex) {
+        const int upper = code >= above ? 1 : 0;
+        const int n = firstVertexGrid[code / 4] + static_cast<int>(code % 4);
+        const SlabTasks& slab = slabs[static_cast<std::size_t>(upper)];
+        const auto t = static_cast<std::size_t>(slab.find(n));
+        vertex = &w.taskVertices[slab.tasks[t]][static_cast<std::size_t>(n - slab.starts[t])];
+        return static_cast<std::uint32_t>(n) << 1 | static_cast<std::uint32_t>(upper);
+    };
     std::vector<Workspace::LinkedTriangle>& linked = w.linkedTriangles[s];
     linked.resize(triangles.size());
     const auto reference = [incoming](int e) { return e < incoming ? -1 - e : e - incoming; };
@@ -1129,7 +1213,15 @@ void Polygonizer::linkSlabEdges(int s, EdgeLinker& linker)
         const int e01 = taken01 >= 0 ? taken01 : linker.add(v[0], v[1], side);
         const int e12 = taken12 >= 0 ? taken12 : linker.add(v[1], v[2], side + 1);
         const int e20 = taken20 >= 0 ? taken20 : linker.add(v[2], v[0], side + 2);
-        linked[t] = {{reference(e01), reference(e12), reference(e20)}, linker.links[e01].ends[0] != v[0]};
+        const bool swapped = linker.links[e01].ends[0] != v[0];
+        const EdgeVertex* p;
+        const EdgeVertex* q;
+        const EdgeVertex* r;
+        const std::array<std::uint32_t, 3> corners = {corner(swapped ? v[1] : v[0], p),
+                                                      corner(swapped ? v[0] : v[1], q), corner(v[2], r)};
+        const bool flipped = PolygonMesh::cornersFlip(p->position, q->position, r->position, p->normal,
+                                                      q->normal, r->normal);
+        linked[t] = {{reference(e01), reference(e12), reference(e20)}, corners, swapped, flipped};
     }
     std::vector<std::uint8_t>& open = w.edgesOpen[s];
     open.clear();
@@ -1162,20 +1254,14 @@ void Polygonizer::sizeMesh()
 void Polygonizer::writeSlabVertices(int i)
 {
     Workspace& w = *workspace;
+    const SlabTasks slab = slabTasks(i);
     int zeroNormals = 0;
-    for (int g = 0; g < 7; ++g) {
-        if (edgeGroups[g].last[0] != (i == cells[0]))
-            continue;
-        const int task = taskIndex(g, i);
-        const int taskStart = w.taskBases[task];
-        int v = taskStart;
-        int previousSlot = -1;
+    for (int t = 0; t < slab.count; ++t) {
+        const int task = slab.tasks[static_cast<std::size_t>(t)];
+        int v = w.taskBases[task];
         for (const EdgeVertex& vertex : w.taskVertices[task]) {
             mesh.setVertex(v++, vertex.position, vertex.normal, vertex.value, vertex.attributes.data());
             zeroNormals += vertex.zeroNormal ? 1 : 0;
-            if (vertex.slot != previousSlot)
-                firstVertexGrid[vertex.slot] += taskStart;
-            previousSlot = vertex.slot;
         }
     }
     w.zeroNormals[i] = zeroNormals;
@@ -1184,6 +1270,19 @@ void Polygonizer::writeSlabVertices(int i)
 void Polygonizer::writeSlabTriangles(int s)
 {
     Workspace& w = *workspace;
+    // Per slab and task, what turns the index of a vertex among those placed from the slab into its mesh
+    // index.
+    std::array<SlabTasks, 2> slabs = {slabTasks(s), slabTasks(s + 1)};
+    std::array<std::array<int, 4>, 2> shifts{};
+    for (std::size_t u = 0; u < 2; ++u) {
+        for (std::size_t t = 0; t < static_cast<std::size_t>(slabs[u].count); ++t)
+            shifts[u][t] = w.taskBases[slabs[u].tasks[t]] - slabs[u].starts[t];
+    }
+    const auto vertex = [&](std::uint32_t corner) {
+        const std::size_t u = corner & 1u;
+        const int n = static_cast<int>(corner >> 1);
+        return n + shifts[u][static_cast<std::size_t>(slabs[u].find(n))];
+    };
     std::vector<std::uint8_t>& open = w.edgesOpen[s];
     for (const Workspace::BoundaryEdge& edge : w.openAbove[s]) {
         if (edge.closedAbove)
@@ -1193,19 +1292,19 @@ void Polygonizer::writeSlabTriangles(int s)
     const int belowBase = s > 0 ? w.edgeBases[s - 1] : 0;
     const int edgeBase = w.edgeBases[s];
     std::vector<int>& openEdges = w.openEdges[s];
-    const std::vector<CellTriangle>& triangles = w.slabTriangles[s];
-    const std::vector<Workspace::LinkedTriangle>& linked = w.linkedTriangles[s];
-    const int first = w.triangleBases[s];
+    int t = w.triangleBases[s];
     // The slab's edges are numbered in the order the sides make them, so a side makes the edge whose number
     // comes next.
     int made = 0;
-    for (std::size_t t = 0; t < triangles.size(); ++t) {
-        std::array<int, 3> v;
-        for (int k = 0; k < 3; ++k)
-            v[k] = firstVertexGrid[triangles[t][k] / 4] + static_cast<int>(triangles[t][k] % 4);
+    for (const Workspace::LinkedTriangle& linked : w.linkedTriangles[s]) {
+        const std::array<int, 3> corners = {vertex(linked.corners[0]), vertex(linked.corners[1]),
+                                            vertex(linked.corners[2])};
+        // The corners in the order of the cell's triangle, whose sides made the edges.
+        const std::array<int, 3> v = {corners[linked.swapped ? 1 : 0], corners[linked.swapped ? 0 : 1],
+                                      corners[2]};
         std::array<int, 3> edges;
         for (int k = 0; k < 3; ++k) {
-            const int e = linked[t].edges[k];
+            const int e = linked.edges[k];
             if (e < 0) {
                 edges[k] = belowBase + (*below)[static_cast<std::size_t>(-1 - e)].edge;
                 continue;
@@ -1219,11 +1318,21 @@ void Polygonizer::writeSlabTriangles(int s)
                 ++made;
             }
         }
-        const int t0 = linked[t].swapped ? v[1] : v[0];
-        const int t1 = linked[t].swapped ? v[0] : v[1];
-        mesh.setTriangle(first + static_cast<int>(t), edges, {t0, t1, v[2]});
+        mesh.setTriangle(t++, edges, corners, linked.flipped);
     }
-    mesh.orientTriangles(first, first + static_cast<int>(triangles.size()));
+}
+
+void Polygonizer::fillMeshFromPlacedSlabs(MeshFill& fill, const SlabProgress& progress)
+{
+    // The interior tasks are one per slab, in slab order: task s holds the edges from slab s.
+    const auto interiorTasks = static_cast<std::size_t>(cells[0]);
+    while (fill.nextTask < interiorTasks && progress.isPlaced(static_cast<int>(fill.nextTask)))
+        addTaskVertices(fill);
+    // The cells of slab s use the vertices of the edges from slabs s and s + 1; the triangles go in slab
+    // order, so a slab that uses a later task holds up all the slabs after it.
+    while (static_cast<std::size_t>(fill.nextTriangleSlab) + 1 < fill.nextTask &&
+           workspace->slabUsesLaterTasks[fill.nextTriangleSlab] == 0)
+        addSlabTriangles(fill);
 }
 
 void Polygonizer::addTaskVertices(MeshFill& fill)

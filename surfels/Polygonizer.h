@@ -66,6 +66,9 @@ private:
     class SlabProgress;
     // A thread's scratch storage for numbering the edges of the mesh slab by slab.
     struct EdgeLinker;
+    // The tasks holding the vertices placed from one slab of grid points, which numbers its vertices
+    // across them.
+    struct SlabTasks;
     // How far the mesh is filled: the vertices of the tasks before nextTask and the triangles of the cell
     // slabs before nextTriangleSlab are in it, with zeroNormals vertices among them that have a zero normal.
     struct MeshFill
@@ -113,15 +116,23 @@ private:
     void sampleSlab(int i, Sampler& sampler, int& rareCases);
     // The vertices and normals of the edges from slab i and the triangles of the cells between slabs i and
     // i + 1; the last slab has the edges of the last x plane.
-    void placeSlabVertices(int i, Sampler& sampler);
+    // acrossTasks numbers the vertices of the slab across its tasks (for filling the mesh on every thread),
+    // else each task on its own.
+    void placeSlabVertices(int i, Sampler& sampler, bool acrossTasks);
     void placeVerticesOnOneThread();
     // The edges of one group (interior edges, those on the last plane or line of some axes) from the grid
     // points of slab i, in visiting order. On a last axis the start coordinate is the box maximum itself, on
     // the others the sum of cell sizes from the minimum.
-    void placeGroupVertices(int group, int i, Sampler& sampler, std::vector<EdgeVertex>& placed);
+    // The grid points get the index of their first vertex in placed plus firstIndex.
+    void placeGroupVertices(int group, int i, Sampler& sampler, std::vector<EdgeVertex>& placed, int firstIndex);
     void computeNormal(EdgeVertex& vertex, Sampler& sampler) const;
-    // The triangles of the cells of x index ci, in cell and loop order.
-    void triangulateCellSlab(int ci, std::vector<CellTriangle>& triangles) const;
+    // The triangles of the cells of x index ci, in cell and loop order. Returns whether one of them uses a
+    // vertex of a task after the interior ones (an edge from a last plane), whose mesh index is known only
+    // once every interior task has its vertices in the mesh.
+    bool triangulateCellSlab(int ci, std::vector<CellTriangle>& triangles) const;
+    // While other threads still place slabs, the calling thread adds to the mesh what the slabs placed so
+    // far allow, so that little of the mesh is left to be filled on one thread at the end.
+    void fillMeshFromPlacedSlabs(MeshFill& fill, const SlabProgress& progress);
 
     // The mesh is filled on all threads, slab by slab, as adding the vertices task by task and the triangles
     // slab by slab on one thread would fill it. A side of a triangle takes the open edge between its two
@@ -131,13 +142,15 @@ private:
     // above can close.
     void findOpenEdgesAbove(int s, EdgeLinker& linker);
     // Numbers the edges of the triangles of cell slab s within the slab: the open edges the slab below left
-    // on their common plane first, then those the slab makes.
+    // on their common plane first, then those the slab makes. Also orients the triangles, from the placed
+    // vertices of the slabs s and s + 1.
     void linkSlabEdges(int s, EdgeLinker& linker);
+    SlabTasks slabTasks(int i) const;
     // Once every slab is linked: the mesh indices where each task's vertices and each slab's edges and
     // triangles start, and the mesh resized to hold them all.
     void sizeMesh();
     // Into the sized mesh, the vertices from the grid points of slab i; the edges and triangles of cell slab
-    // s, once the vertices of the slabs s and s + 1 are in.
+    // s.
     void writeSlabVertices(int i);
     void writeSlabTriangles(int s);
 

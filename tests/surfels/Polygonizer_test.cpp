@@ -487,21 +487,24 @@ double sharedGridValue(const QVector<double>& p, double* attributes)
 
 TEST(Polygonizer, ParallelEvaluationNumbersEdgesSharedBetweenSlabsAsOneThread)
 {
-    // Grids full of ambiguous faces: the cells on both sides of an x plane may cut their loops along the
+    // Grids with many ambiguous faces: the cells on both sides of an x plane may cut their loops along the
     // same pair of crossings, so an edge between two slabs can be made, closed and made again, and sides
-    // on the box faces leave edges open. The one-thread run adds the triangles one by one.
+    // on the box faces leave edges open. The one-thread run adds the triangles one by one. The large
+    // sparse grid has enough slabs for every thread to fill the mesh (on up to 14 cores), the small ones
+    // have the calling thread fill it.
     struct Case
     {
         const char* name;
         int n;
         bool alternating; // signs alternating from grid point to grid point, else random
+        double negatives; // the share of random grid points below the surface
         unsigned seed;
     };
-    for (const Case& c : {Case{"alternating", 12, true, 7}, Case{"random", 16, false, 11},
-                          Case{"alternating, odd", 15, true, 3}}) {
+    for (const Case& c : {Case{"alternating", 12, true, 0.0, 7}, Case{"random", 16, false, 0.5, 11},
+                          Case{"alternating, odd", 15, true, 0.0, 3}, Case{"sparse", 56, false, 0.03, 5}}) {
         std::mt19937 random(c.seed);
         std::uniform_real_distribution<double> magnitude(0.2, 1.0);
-        std::bernoulli_distribution negative(0.5);
+        std::bernoulli_distribution negative(c.negatives);
         GridField grid(c.n);
         for (int i = 0; i <= c.n; ++i)
             for (int j = 0; j <= c.n; ++j)
