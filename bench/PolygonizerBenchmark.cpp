@@ -1,7 +1,9 @@
 // Polygonizing primitives as the surfel generator does (grid, vertices, triangles, normals and the attribute
 // stage, each primitive in its own box): a sphere at 18, 36 and 72 cells per axis, a 50-point convolution
 // primitive and a 200-point RBF at 18. Reported per run: field evaluations and triangles, and the time per
-// grid cell, which shows how the cost grows with the resolution. The polygonizer evaluates the field on all
+// grid cell, which shows how the cost grows with the resolution. The timed runs call the field as the surfel
+// generator does; the evaluations are counted in one more run outside the timing, since counting costs every
+// call a store of its own. The polygonizer evaluates the field on all
 // cores, as the surfel generator has it do. Where VTK is installed the same sphere on the same grids is also
 // contoured by vtkSampleFunction + vtkFlyingEdges3D with normals, once with VTK on one thread and once on as
 // many threads as the polygonizer has (the process's cores, threads); the counter ratio is our time over
@@ -150,10 +152,10 @@ VomexPrimitive& primitive(int kind)
 
 // One polygonization configured as generateSurfels configures it, with n cells per axis; returns the number
 // of triangles.
-int polygonize(VomexPrimitive& p, int n)
+int polygonize(VomexPrimitive& p, int n, FieldFunction field = SurfelGenerator::evaluateCurrentPrimitive)
 {
     SurfelGenerator::setCurrentPrimitive(&p);
-    Polygonizer polygonizer(countedField);
+    Polygonizer polygonizer(field);
     polygonizer.setBoundingBox(p.getBoundingBox());
     polygonizer.setResolution({n, n, n});
     polygonizer.setComputeNormals(true);
@@ -162,10 +164,18 @@ int polygonize(VomexPrimitive& p, int n)
     return polygonizer.getMesh().triangleCount();
 }
 
-void reportPerRun(benchmark::State& state, int n, int triangles)
+// The field evaluations of one polygonization.
+long long countEvaluations(VomexPrimitive& p, int n)
+{
+    resetEvaluations();
+    polygonize(p, n, countedField);
+    return evaluations();
+}
+
+void reportPerRun(benchmark::State& state, VomexPrimitive& p, int n, int triangles)
 {
     const double runs = double(state.iterations());
-    state.counters["evaluations"] = double(evaluations()) / runs;
+    state.counters["evaluations"] = double(countEvaluations(p, n));
     state.counters["triangles"] = triangles;
     state.counters["time_per_cell"] = benchmark::Counter(
         double(n) * n * n * runs, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -178,11 +188,10 @@ void BM_Polygonize(benchmark::State& state)
     VomexPrimitive& p = primitive(int(state.range(0)));
     const int n = int(state.range(1));
     SilencedStdout quiet;
-    resetEvaluations();
     int triangles = 0;
     for (auto _ : state)
         triangles = polygonize(p, n);
-    reportPerRun(state, n, triangles);
+    reportPerRun(state, p, n, triangles);
 }
 
 BENCHMARK(BM_Polygonize)
@@ -204,13 +213,12 @@ void BM_SphereVersusVtk(benchmark::State& state)
     const int cores = int(availableCores());
     useVtkThreads(state.range(1) == 1 ? 1 : cores);
     SilencedStdout quiet;
-    resetEvaluations();
     int triangles = 0;
     long long vtkTriangles = 0;
     const SideBySideTimes times = timeSideBySide(
         state, [&] { triangles = polygonize(sphere(), n); },
         [&] { vtkTriangles = contourSphereWithVtk(n, box.constData()); });
-    reportPerRun(state, n, triangles);
+    reportPerRun(state, sphere(), n, triangles);
     state.counters["vtk_triangles"] = double(vtkTriangles);
     state.counters["vtk_time"] = times.reference / double(state.iterations());
     state.counters["vtk_thread_count"] = vtkThreadCount();
