@@ -220,7 +220,7 @@ private:
 
     std::vector<int> percents;
     std::vector<Flag> sampled;
-    std::vector<Flag> placed;  // the slab's vertices, normals and cell triangles are there
+    std::vector<Flag> placed; // the slab's vertices, normals and cell triangles are there
     std::atomic<int> slabsToLink;
     Flag sized{0};
     std::size_t itemsWritten = 0;
@@ -286,10 +286,7 @@ struct Polygonizer::EdgeLinker
             head.assign(size, -1);
         shift = 32 - std::countr_zero(head.size());
     }
-    int& chain(std::uint32_t a, std::uint32_t b)
-    {
-        return head[(std::min(a, b) * 0x9E3779B1u) >> shift];
-    }
+    int& chain(std::uint32_t a, std::uint32_t b) { return head[(std::min(a, b) * 0x9E3779B1u) >> shift]; }
     // Takes the open edge between corners a and b, or returns -1.
     int take(std::uint32_t a, std::uint32_t b)
     {
@@ -370,8 +367,8 @@ struct Polygonizer::Workspace
         int edge;
         bool closedAbove;
     };
-    // Per cell slab.
-    std::vector<std::vector<std::uint8_t>> edgesOpen; // per edge the slab makes, whether the slab leaves it open
+    // Per cell slab; edgesOpen tells for every edge the slab makes whether the slab leaves it open.
+    std::vector<std::vector<std::uint8_t>> edgesOpen;
     std::vector<std::vector<LinkedTriangle>> linkedTriangles;
     std::vector<std::vector<BoundaryEdge>> openAbove;
     std::vector<std::vector<int>> openEdges; // the mesh's open edges among the slab's own
@@ -385,7 +382,6 @@ struct Polygonizer::Workspace
     // One per thread of a parallel run.
     std::vector<EdgeLinker> linkers;
 };
-
 
 std::unique_ptr<Polygonizer::Workspace> Polygonizer::exchangeWorkspace(std::unique_ptr<Workspace> left)
 {
@@ -583,7 +579,13 @@ void Polygonizer::sampleAndPlaceInParallel(SlabProgress& progress, std::vector<i
     // every thread before the writing; it pays where one thread alone, with about a fifth of the work, would
     // fall behind the others, and where each thread has several slabs to write.
     const bool fillOnEveryThread = threads >= 5 && slabs >= 4 * threads;
-    enum class Step : std::uint8_t { sample, place, link, write };
+    enum class Step : std::uint8_t
+    {
+        sample,
+        place,
+        link,
+        write
+    };
     std::vector<std::pair<Step, int>> items;
     items.reserve(4 * static_cast<std::size_t>(slabs));
     const int toLink = fillOnEveryThread ? nx : 0;
@@ -1049,7 +1051,6 @@ constexpr std::array<std::uint8_t, 12> outsideAxes = [] {
     return axes;
 }();
 
-
 // Per set of axes on which a cell is the last, the cell edges that start on the last grid plane of one of
 // them.
 constexpr std::array<std::uint16_t, 8> edgesOnLastPlanes = [] {
@@ -1219,8 +1220,8 @@ void Polygonizer::linkSlabEdges(int s, EdgeLinker& linker)
         const EdgeVertex* r;
         const std::array<std::uint32_t, 3> corners = {corner(swapped ? v[1] : v[0], p),
                                                       corner(swapped ? v[0] : v[1], q), corner(v[2], r)};
-        const bool flipped = PolygonMesh::cornersFlip(p->position, q->position, r->position, p->normal,
-                                                      q->normal, r->normal);
+        const bool flipped =
+            PolygonMesh::cornersFlip(p->position, q->position, r->position, p->normal, q->normal, r->normal);
         linked[t] = {{reference(e01), reference(e12), reference(e20)}, corners, swapped, flipped};
     }
     std::vector<std::uint8_t>& open = w.edgesOpen[s];

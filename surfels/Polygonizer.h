@@ -124,7 +124,8 @@ private:
     // points of slab i, in visiting order. On a last axis the start coordinate is the box maximum itself, on
     // the others the sum of cell sizes from the minimum.
     // The grid points get the index of their first vertex in placed plus firstIndex.
-    void placeGroupVertices(int group, int i, Sampler& sampler, std::vector<EdgeVertex>& placed, int firstIndex);
+    void placeGroupVertices(int group, int i, Sampler& sampler, std::vector<EdgeVertex>& placed,
+                            int firstIndex);
     void computeNormal(EdgeVertex& vertex, Sampler& sampler) const;
     // The triangles of the cells of x index ci, in cell and loop order. Returns whether one of them uses a
     // vertex of a task after the interior ones (an edge from a last plane), whose mesh index is known only
