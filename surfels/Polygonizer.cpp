@@ -578,7 +578,9 @@ void Polygonizer::sampleAndPlaceInParallel(SlabProgress& progress, std::vector<i
     // Filling the mesh in place costs about twice the work of adding to it on one thread, and a wait for
     // every thread before the writing; it pays where one thread alone, with about a fifth of the work, would
     // fall behind the others, and where each thread has several slabs to write.
-    const bool fillOnEveryThread = threads >= 5 && slabs >= 4 * threads;
+    const bool fillOnEveryThread = meshFilling == MeshFilling::automatic
+                                       ? threads >= 5 && slabs >= 4 * threads
+                                       : meshFilling == MeshFilling::onEveryThread;
     enum class Step : std::uint8_t
     {
         sample,

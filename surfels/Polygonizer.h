@@ -43,6 +43,17 @@ public:
     // output depend on the point alone; the mesh, the console output and their order stay the same. Off at
     // construction.
     void setParallelEvaluation(bool on) { parallelEvaluation = on; }
+    // With parallel evaluation, whether every thread fills the mesh as well, or the calling thread alone
+    // while the others sample and place. Filling on every thread costs more work in all and pays only where
+    // one thread would fall behind the others, so by default (automatic) it is chosen where at least five
+    // threads work and each has four slabs or more. The mesh is the same either way.
+    enum class MeshFilling
+    {
+        automatic,
+        onEveryThread,
+        onCallingThread
+    };
+    void setMeshFilling(MeshFilling filling) { meshFilling = filling; }
 
     // The whole polygonization; afterwards the mesh holds the result.
     void run();
@@ -172,6 +183,7 @@ private:
     std::array<int, 3> cells{30, 30, 30};
     bool computeNormals = false;
     bool parallelEvaluation = false;
+    MeshFilling meshFilling = MeshFilling::automatic;
     std::vector<double> attributes;
     QVector<double> samplePoint; // a shifted vertex position in the attribute stage
     std::array<double, 3> cellSize{};

@@ -63,7 +63,8 @@ struct Polygonized
 };
 
 Polygonized polygonized(std::function<double(const Point&)> field, QVector<double> box, int n,
-                        FieldFunction function = FieldUnderTest::evaluate, bool parallel = false)
+                        FieldFunction function = FieldUnderTest::evaluate, bool parallel = false,
+                        Polygonizer::MeshFilling filling = Polygonizer::MeshFilling::automatic)
 {
     FieldUnderTest::set(std::move(field));
     Polygonized run{std::make_unique<Polygonizer>(function), {}};
@@ -71,6 +72,7 @@ Polygonized polygonized(std::function<double(const Point&)> field, QVector<doubl
     run.polygonizer->setResolution({n, n, n});
     run.polygonizer->setComputeNormals(true);
     run.polygonizer->setParallelEvaluation(parallel);
+    run.polygonizer->setMeshFilling(filling);
     run.output = runCapturingOutput(*run.polygonizer);
     return run;
 }
@@ -489,9 +491,8 @@ TEST(Polygonizer, ParallelEvaluationNumbersEdgesSharedBetweenSlabsAsOneThread)
 {
     // Grids with many ambiguous faces: the cells on both sides of an x plane may cut their loops along the
     // same pair of crossings, so an edge between two slabs can be made, closed and made again, and sides
-    // on the box faces leave edges open. The one-thread run adds the triangles one by one. The large
-    // sparse grid has enough slabs for every thread to fill the mesh (on up to 14 cores), the small ones
-    // have the calling thread fill it.
+    // on the box faces leave edges open. The one-thread run adds the triangles one by one; the parallel runs
+    // fill the mesh on every thread, on the calling thread, and as the polygonizer chooses.
     struct Case
     {
         const char* name;
@@ -513,14 +514,18 @@ TEST(Polygonizer, ParallelEvaluationNumbersEdgesSharedBetweenSlabsAsOneThread)
                     grid.at(i, j, k) = (below ? -1 : 1) * magnitude(random);
                 }
         sharedGrid = &grid;
-        const Polygonized one = polygonized({}, grid.box(), c.n, sharedGridValue, false);
-        const Polygonized many = polygonized({}, grid.box(), c.n, sharedGridValue, true);
-        sharedGrid = nullptr;
         SCOPED_TRACE(c.name);
+        const Polygonized one = polygonized({}, grid.box(), c.n, sharedGridValue, false);
         ASSERT_GT(one.mesh().triangleCount(), 1000);
         EXPECT_FALSE(one.mesh().openEdges().isEmpty());
-        EXPECT_EQ(many.output, one.output);
-        expectSameMesh(one.mesh(), many.mesh());
+        for (const auto filling : {Polygonizer::MeshFilling::onEveryThread, Polygonizer::MeshFilling::onCallingThread,
+                                   Polygonizer::MeshFilling::automatic}) {
+            SCOPED_TRACE(int(filling));
+            const Polygonized many = polygonized({}, grid.box(), c.n, sharedGridValue, true, filling);
+            EXPECT_EQ(many.output, one.output);
+            expectSameMesh(one.mesh(), many.mesh());
+        }
+        sharedGrid = nullptr;
     }
 }
 
