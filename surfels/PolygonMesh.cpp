@@ -63,7 +63,8 @@ int PolygonMesh::takeOpenEdge(int a, int b)
     while (*link >= 0) {
         const int e = *link;
         Edge& edge = data.edges[e];
-        if (edge.vertices[0] + edge.vertices[1] - low == high) {
+        // The chain of low holds edges from low, so the edge joins low and high when its other end is high.
+        if ((edge.vertices[0] == low ? edge.vertices[1] : edge.vertices[0]) == high) {
             *link = edge.nextOpen;
             edge.nextOpen = -1;
             edge.open = false;
