@@ -10,6 +10,7 @@
 #include "RendererWidget.h"
 #include "SampleObject.h"
 #include "Scene.h"
+#include "SilencedStdout.h"
 #include "VomexTool.h"
 
 #include <QApplication>
@@ -102,6 +103,7 @@ std::unique_ptr<Session>& sessionSlot()
 
 void BM_SphereGesture(benchmark::State& state)
 {
+    SilencedStdout quiet; // the polygonizer's progress
     if (!sessionSlot())
         sessionSlot() = std::make_unique<Session>();
     Session& session = *sessionSlot();

@@ -13,6 +13,7 @@
 #include "ParallelFor.h"
 #include "Polygonizer.h"
 #include "RbfPrimitive.h"
+#include "SilencedStdout.h"
 #include "SimpleColorTexture.h"
 #include "SpherePrimitive.h"
 #include "SurfelGenerator.h"
@@ -27,7 +28,6 @@
 #include <atomic>
 #include <cmath>
 #include <deque>
-#include <iostream>
 #include <mutex>
 
 namespace {
@@ -103,19 +103,6 @@ double countedField(const QVector<double>& point, double* attributes)
     count->store(count->load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     return SurfelGenerator::evaluateCurrentPrimitive(point, attributes);
 }
-
-// Sends std::cout nowhere while it lives.
-class SilencedStdout
-{
-public:
-    SilencedStdout() : saved(std::cout.rdbuf(nullptr)) {}
-    ~SilencedStdout() { std::cout.rdbuf(saved); }
-    SilencedStdout(const SilencedStdout&) = delete;
-    SilencedStdout& operator=(const SilencedStdout&) = delete;
-
-private:
-    std::streambuf* saved;
-};
 
 // n points spread evenly over the unit sphere, as a user would place them over the sample object.
 QVector<Vector3D>* spherePoints(int n)
