@@ -1,10 +1,11 @@
 // vomex-batch: colours point models with a Vomex scene file, without a window or a display. It reads each
-// model and the scene through the editor's own code (PLY models and ASCII point files, normal and radius
-// estimation, the scene file reader), colours the model with the scene's tree (points no primitive claims
-// keep the model's own colours when its file has colours, and turn grey when it has none), and writes the
-// coloured model (in the format it came in; an ASCII one as PLY to a name ending in .ply), the tree as a
-// HyperFun program and a picture of the model, as asked. A binary PLY model that has its normals and radii is
-// coloured a chunk of vertices at a time, in bounded memory, unless a picture is asked for.
+// model and the scene through the editor's own code (PLY and LAS models and ASCII point files, normal and
+// radius estimation, the scene file reader), colours the model with the scene's tree (points no primitive
+// claims keep the model's own colours when its file has colours, and turn grey when it has none), and writes
+// the coloured model (in the format it came in; an ASCII or LAS one as PLY to a name ending in .ply), the tree
+// as a HyperFun program and a picture of the model, as asked. A binary PLY model that has its normals and
+// radii, and a LAS model written as LAS, is coloured a chunk of points at a time, in bounded memory, unless a
+// picture is asked for.
 //
 // Exit status: 0 when everything asked was done, 2 for a command line it cannot use (nothing to do, a picture
 // too large, two models that would be written to one file), 1 when a file cannot be read or written (with the
@@ -19,6 +20,8 @@
 #include "DeviceTools.h"
 #include "FrameBuffer.h"
 #include "HyperFunExport.h"
+#include "LasModel.h"
+#include "LasStreamColorizer.h"
 #include "NormalEstimator.h"
 #include "Object.h"
 #include "ParallelFor.h"
@@ -112,8 +115,8 @@ bool writePicture(Object* object, const Picture& picture)
 // The colours the tree gives a chunk of points: what colouring the whole object gives those points. Unclaimed
 // points keep the colour the chunk came with when that is the file's own (keepFileColors), as the editor
 // keeps a coloured model's colours, and are grey otherwise. A point's colour depends on it alone, so the
-// chunk is shared out among all cores.
-void colorChunk(const ColorVomexTree& tree, const PlyChunk& chunk, bool keepFileColors)
+// chunk (a PlyChunk or a LasChunk) is shared out among all cores.
+template <typename Chunk> void colorChunk(const ColorVomexTree& tree, const Chunk& chunk, bool keepFileColors)
 {
     parallelFor(chunk.count, 2048, [&](std::size_t begin, std::size_t end) {
         const std::vector<unsigned> before(chunk.colors + begin, chunk.colors + end);
@@ -151,6 +154,29 @@ bool writeColored(Object* object, const QString& out, const std::function<bool(Q
     return !picture || writePicture(object, *picture);
 }
 
+// Colours the model stream reads (a PlyStreamColorizer or a LasStreamColorizer) a chunk at a time into out;
+// false (reported) when a file could not be read or written.
+template <typename Stream>
+bool colorStreamed(Stream& stream, const ColorVomexTree& tree, const QString& model, const QString& out)
+{
+    QString error;
+    const bool written = stream.colorize(
+        out,
+        [&tree, keep = stream.hasColors()](const auto& chunk) {
+            colorChunk(tree, chunk, keep);
+            return true;
+        },
+        &error);
+    if (!written)
+        complain((stream.failedWriting() ? out : model) + QStringLiteral(": ") + error);
+    return written;
+}
+
+bool namesPly(const QString& path)
+{
+    return QFileInfo(path).suffix().compare(QLatin1String("ply"), Qt::CaseInsensitive) == 0;
+}
+
 // Colours an ASCII point model, written back as it came or as PLY to a name ending in .ply.
 bool colorAsciiModel(const QString& model, ColorVomexTree& tree, const QString& out, const Picture* picture)
 {
@@ -162,12 +188,53 @@ bool colorAsciiModel(const QString& model, ColorVomexTree& tree, const QString& 
     }
     std::unique_ptr<Object> object = ascii->takeObject();
     colorObject(object.get(), ascii->hasNormals(), ascii->hasRadii(), tree);
-    const bool asPly = QFileInfo(out).suffix().compare(QLatin1String("ply"), Qt::CaseInsensitive) == 0;
+    return writeColored(
+        object.get(), out,
+        [&](QString* reason) {
+            if (!namesPly(out))
+                return ascii->write(out, *object, reason);
+            const std::unique_ptr<PlyModel> ply = PlyModel::ofObject(*object, reason);
+            return ply && ply->write(out, *object, PlyFormat::BinaryLittleEndian, reason);
+        },
+        picture);
+}
+
+bool isLas(const QString& model)
+{
+    const QString suffix = QFileInfo(model).suffix().toLower();
+    return suffix == QLatin1String("las") || suffix == QLatin1String("laz");
+}
+
+// Colours a LAS model, written back as LAS, or as PLY to a name ending in .ply. Streamed in bounded memory when
+// written as LAS with no picture: its colours depend on the positions alone, so no estimate is needed.
+// Otherwise read whole, with the estimates a picture or a PLY file needs.
+bool colorLasModel(const QString& model, ColorVomexTree& tree, const QString& out, const Picture* picture)
+{
+    QString error;
+    if (!picture && !out.isEmpty() && !namesPly(out)) {
+        std::unique_ptr<LasStreamColorizer> stream = LasStreamColorizer::open(model, &error);
+        if (!stream) {
+            complain(model + QStringLiteral(": ") + error);
+            return false;
+        }
+        return colorStreamed(*stream, tree, model, out);
+    }
+    std::unique_ptr<LasModel> las = LasModel::read(model, &error);
+    if (!las) {
+        complain(model + QStringLiteral(": ") + error);
+        return false;
+    }
+    std::unique_ptr<Object> object = las->takeObject();
+    const bool asPly = namesPly(out);
+    if (picture || asPly)
+        NormalEstimator::estimate(*object, NormalEstimator::Estimate::NormalsAndRadii);
+    tree.rememberFileColors(*object->getSurfelCollection());
+    tree.colorObject(object.get());
     return writeColored(
         object.get(), out,
         [&](QString* reason) {
             if (!asPly)
-                return ascii->write(out, *object, reason);
+                return las->write(out, *object, reason);
             const std::unique_ptr<PlyModel> ply = PlyModel::ofObject(*object, reason);
             return ply && ply->write(out, *object, PlyFormat::BinaryLittleEndian, reason);
         },
@@ -179,6 +246,8 @@ bool colorModel(const QString& model, ColorVomexTree& tree, const QString& out, 
 {
     if (AsciiModel::takesPath(model))
         return colorAsciiModel(model, tree, out, picture);
+    if (isLas(model))
+        return colorLasModel(model, tree, out, picture);
     QString error;
     // Bounded memory: only a binary file that needs no estimate and no picture can be coloured as it is read.
     if (!picture && !out.isEmpty()) {
@@ -187,18 +256,8 @@ bool colorModel(const QString& model, ColorVomexTree& tree, const QString& out, 
             complain(model + QStringLiteral(": ") + error);
             return false;
         }
-        if (stream->format() != PlyFormat::Ascii && stream->hasNormals() && stream->hasRadii()) {
-            const bool written = stream->colorize(
-                out,
-                [&tree, keep = stream->hasColors()](const PlyChunk& chunk) {
-                    colorChunk(tree, chunk, keep);
-                    return true;
-                },
-                &error);
-            if (!written)
-                complain((stream->failedWriting() ? out : model) + QStringLiteral(": ") + error);
-            return written;
-        }
+        if (stream->format() != PlyFormat::Ascii && stream->hasNormals() && stream->hasRadii())
+            return colorStreamed(*stream, tree, model, out);
     }
 
     std::unique_ptr<PlyModel> ply = PlyModel::read(model, &error);
@@ -225,8 +284,8 @@ int run(int argc, char** argv)
     setSceneFileDiagnostics(stderr);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Colours point models (PLY, or ASCII point files: .xyz .txt .asc .csv .pts) with a Vomex scene file "
-        "(.vmx), without a window.\n"
+        "Colours point models (PLY, LAS: .las, or ASCII point files: .xyz .txt .asc .csv .pts) with a Vomex "
+        "scene file (.vmx), without a window.\n"
         "With several --model options, or a folder of models, --out and --png name folders that receive one "
         "file per model, named after it (with its own suffix for an ASCII point file)."));
     parser.addHelpOption();
@@ -240,7 +299,7 @@ int run(int argc, char** argv)
     const QCommandLineOption outOption(
         QStringLiteral("out"),
         QStringLiteral("Write the coloured model, in the format it came in (an ASCII point "
-                       "file to a name ending in .ply as PLY)."),
+                       "file or a LAS file to a name ending in .ply as PLY)."),
         QStringLiteral("file"));
     const QCommandLineOption hfOption(QStringLiteral("hf"), QStringLiteral("Write the tree as a HyperFun program."),
                                       QStringLiteral("file"));
@@ -290,7 +349,8 @@ int run(int argc, char** argv)
         return usageError;
     }
 
-    QStringList patterns = {QStringLiteral("*.ply")};
+    // A compressed LAS file is taken too, so that its message says why it is not coloured.
+    QStringList patterns = {QStringLiteral("*.ply"), QStringLiteral("*.las"), QStringLiteral("*.laz")};
     for (const QString& suffix : AsciiModel::suffixes())
         patterns << QStringLiteral("*.") + suffix;
     QStringList models;
@@ -310,9 +370,11 @@ int run(int argc, char** argv)
         return usageError;
     }
     const bool many = folder || models.size() > 1;
-    // A coloured model keeps the suffix of an ASCII point file, written back in its format.
+    // A coloured model keeps the suffix of an ASCII point file, written back in its format; a LAS one is
+    // written as LAS.
     const auto modelSuffix = [](const QString& model) {
         return AsciiModel::takesPath(model) ? QStringLiteral(".") + QFileInfo(model).suffix()
+               : isLas(model)               ? QStringLiteral(".las")
                                             : QStringLiteral(".ply");
     };
     const auto outputFor = [many](const QString& option, const QString& model, const QString& suffix) {

@@ -1,7 +1,8 @@
 #include "ModelFiles.h"
 
-#include "BackgroundTask.h"
 #include "AsciiModel.h"
+#include "BackgroundTask.h"
+#include "LasModel.h"
 #include "NormalEstimator.h"
 #include "Object.h"
 #include "PlyModel.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -36,6 +38,7 @@ const std::vector<FileFormat>& fileFormats()
     static const std::vector<FileFormat> formats = {
         {QStringLiteral("PLY point models"), {QStringLiteral("ply")}},
         {QStringLiteral("ASCII point files"), AsciiModel::suffixes()},
+        {QStringLiteral("LAS point clouds"), {QStringLiteral("las"), QStringLiteral("laz")}},
     };
     return formats;
 }
@@ -84,6 +87,10 @@ ModelFiles::Model ModelFiles::readModel(const QString& path, QString* error,
             return model;
         return {};
     }
+    // A .laz file goes to the LAS reader too, which says that compressed files are not read.
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("las") || suffix == QLatin1String("laz"))
+        return LasModel::read(path, error, progress);
     return PlyModel::read(path, error, progress);
 }
 
@@ -154,14 +161,22 @@ Object* ModelFiles::open(const QString& path, QString* error)
             *error = name + QStringLiteral(": ") + reason;
         return nullptr;
     }
+    QString summary = QStringLiteral("Opened %1: %2 surfels")
+                          .arg(name, StringTools::groupedDigits(object->getSurfelCollection()->getNofSurfels()));
+    if (const auto* las = std::get_if<std::unique_ptr<LasModel>>(&model)) {
+        // A float holds projected coordinates of millions of units only to a metre or so.
+        const std::array<double, 3>& shift = (*las)->fileHeader().shift();
+        if (shift != std::array<double, 3>{})
+            summary += QStringLiteral(", shown at the file's coordinates less %1 %2 %3")
+                           .arg(shift[0], 0, 'f', 0)
+                           .arg(shift[1], 0, 'f', 0)
+                           .arg(shift[2], 0, 'f', 0);
+    }
     Object* added = object.release();
     files[added] = {std::move(model), added->getId(), path, colorFingerprint(*added)};
     Scene::getInstance()->addObject(added, true, true);
     const QString hint = sizeHint(*added);
-    showStatus(hint.isNull()
-                   ? QStringLiteral("Opened %1: %2 surfels")
-                         .arg(name, StringTools::groupedDigits(added->getSurfelCollection()->getNofSurfels()))
-                   : hint);
+    showStatus(hint.isNull() ? summary : hint);
     return added;
 }
 
@@ -217,24 +232,30 @@ bool ModelFiles::save(Object* object, const QString& path, std::optional<PlyForm
     const File* file = fileOf(object);
     const PlyModel* ply = nullptr;
     const AsciiModel* ascii = nullptr;
-    if (file && std::holds_alternative<std::unique_ptr<PlyModel>>(file->model))
+    const LasModel* las = nullptr;
+    if (file && std::holds_alternative<std::unique_ptr<PlyModel>>(file->model)) {
         ply = std::get<std::unique_ptr<PlyModel>>(file->model).get();
-    else if (file && !format && !namesPly(path))
-        ascii = std::get<std::unique_ptr<AsciiModel>>(file->model).get();
+    } else if (file && !format && !namesPly(path)) {
+        if (const auto* model = std::get_if<std::unique_ptr<AsciiModel>>(&file->model))
+            ascii = model->get();
+        else if (const auto* lasModel = std::get_if<std::unique_ptr<LasModel>>(&file->model))
+            las = lasModel->get();
+    }
     QString reason;
     bool written = false;
     const auto outcome =
         task->run(QStringLiteral("Writing %1 ...").arg(name), [&](BackgroundTask::Progress& progress) {
-            // Any other object, or an ASCII one saved as PLY, is written as PLY of its surfels.
+            // Any other object, or an ASCII or LAS one saved as PLY, is written as PLY of its surfels.
             std::unique_ptr<PlyModel> ofObject;
             const PlyModel* saved = ply;
-            if (!saved && !ascii) {
+            if (!saved && !ascii && !las) {
                 ofObject = PlyModel::ofObject(*object, &reason);
                 if (!ofObject)
                     return;
                 saved = ofObject.get();
             }
             written = ascii ? ascii->write(path, *object, &reason, progress.step(0, 100))
+                      : las ? las->write(path, *object, &reason, progress.step(0, 100))
                             : saved->write(path, *object, format.value_or(saved->format()), &reason,
                                            PlyModel::Estimates::Write, progress.step(0, 100));
         });

@@ -15,14 +15,15 @@
 
 class AsciiModel;
 class BackgroundTask;
+class LasModel;
 class Object;
 class PlyModel;
 
 // The point model files the editor works with. Opening one reads it by its suffix (PLY: ascii, binary little
-// or big endian; ASCII point files: .xyz .txt .asc .csv .pts; any other suffix as PLY), estimates the normals
-// and radii it lacks, and puts its object in the scene, active; the file's model stays with the object, so
-// that saving writes back everything the file held with the object's colours (and, in PLY, the estimates
-// where the file had none). Reading, estimating and writing run as the background task's operations, with
+// or big endian; ASCII point files: .xyz .txt .asc .csv .pts; LAS 1.0 to 1.4: .las, and .laz to say that
+// compressed files are not read; any other suffix as PLY), estimates the normals and radii it lacks, and
+// puts its object in the scene, active; the file's model stays with the object, so that saving writes back
+// everything the file held with the object's colours (and, in PLY, the estimates where the file had none). Reading, estimating and writing run as the background task's operations, with
 // their progress in the status bar and its Cancel; the object read goes into the scene only once it is
 // complete. Each object opened or saved keeps the path of its file and a fingerprint of its colours as the
 // file holds them, so that the editor can tell whether colours would be lost. The scene owns the objects;
@@ -46,8 +47,8 @@ public:
     // *error, and when the user cancels, with *error empty; the scene is then as it was.
     Object* open(const QString& path, QString* error);
     // Writes object (in the scene) to path: as PLY in format; or, when format is empty, in the format its
-    // file came in (in the PLY format of a PLY file; an ASCII point file as one, except to a path ending in
-    // .ply), otherwise as binary little-endian PLY. False with a message in *error, or with *error empty when
+    // file came in (in the PLY format of a PLY file; an ASCII point file or a LAS file as one, except to a
+    // path ending in .ply), otherwise as binary little-endian PLY. False with a message in *error, or with *error empty when
     // the user cancels; path is then as it was. The object and the scene must stay as they are until this
     // returns (the task keeps the window's input from them).
     bool save(Object* object, const QString& path, std::optional<PlyFormat> format, QString* error);
@@ -68,7 +69,8 @@ public:
 
 private:
     // The model of a file of any format read.
-    using Model = std::variant<std::unique_ptr<PlyModel>, std::unique_ptr<AsciiModel>>;
+    using Model =
+        std::variant<std::unique_ptr<PlyModel>, std::unique_ptr<AsciiModel>, std::unique_ptr<LasModel>>;
     struct File
     {
         Model model; // holds null for an object that was saved but not opened

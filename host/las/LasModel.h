@@ -48,6 +48,9 @@ public:
     const LasHeader& fileHeader() const { return header; }
     unsigned pointCount() const { return unsigned(header.pointCount()); }
     bool hasColors() const { return header.hasColors(); }
+    // A LAS file holds neither normals nor radii: the reader's callers estimate both.
+    bool hasNormals() const { return false; }
+    bool hasRadii() const { return false; }
 
 private:
     explicit LasModel(const LasHeader& header);

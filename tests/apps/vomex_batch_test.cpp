@@ -1,6 +1,8 @@
 // The batch command as scripts call it: what each run writes on its standard output and standard error,
 // its exit status, and the colours it gives.
 #include "AsciiModel.h"
+#include "LasModel.h"
+#include "LasTestFiles.h"
 #include "Object.h"
 #include "PlyModel.h"
 #include "SurfelCollection.h"
@@ -9,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -292,17 +295,89 @@ TEST_F(VomexBatch, UnclaimedPointsKeepTheColoursOfTheirFile)
     EXPECT_EQ(plain.readAll(), "0,0,0,255,0,0\n1,0,0,255,0,0\n0,1,0,255,0,0\n5,5,5,160,160,160\n");
 }
 
-// An ASCII point model goes to a name ending in .ply as PLY, with the normals and radii estimated for it.
-TEST_F(VomexBatch, AnAsciiModelIsWrittenAsPlyToAPlyName)
+// The fixture's four points as a LAS file of point format 0 (no colours) or 3 (the colours fileColor gives).
+QByteArray fourLasPoints(bool colours)
 {
-    write("points.txt", fourPointsAscii(false));
-    const BatchRun r = run({"--model", path("points.txt"), "--scene", path("scene.vmx"), "--out", path("out.ply")});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    QString error;
-    std::unique_ptr<PlyModel> out = PlyModel::read(path("out.ply"), &error);
-    ASSERT_NE(out, nullptr) << error.toStdString();
-    EXPECT_TRUE(out->hasColors() && out->hasNormals() && out->hasRadii());
-    EXPECT_EQ(colorsOf(path("out.ply")), (std::vector<unsigned>{0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFFA0A0A0u}));
+    LasTestFile f;
+    f.format = colours ? 3 : 0;
+    f.scale = {0.5, 0.5, 0.5};
+    const std::int32_t points[4][3] = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {10, 10, 10}};
+    for (unsigned v = 0; v < 4; ++v) {
+        LasTestPoint p;
+        p.xyz = {points[v][0], points[v][1], points[v][2]};
+        const unsigned c = fileColor(v);
+        p.rgb = {std::uint16_t((c >> 16 & 0xFF) * 257), std::uint16_t((c >> 8 & 0xFF) * 257),
+                 std::uint16_t((c & 0xFF) * 257)};
+        f.points.push_back(p);
+    }
+    return lasBytes(f);
+}
+
+// An ASCII point file and a LAS file written to a name ending in .ply become binary PLY files with the
+// estimated normals and radii.
+TEST_F(VomexBatch, AsciiAndLasModelsAreWrittenAsPlyToAPlyName)
+{
+    const std::pair<const char*, QByteArray> models[] = {{"points.txt", fourPointsAscii(false)},
+                                                         {"points.las", fourLasPoints(false)}};
+    for (const auto& [name, bytes] : models) {
+        SCOPED_TRACE(name);
+        write(name, bytes);
+        const BatchRun r = run({"--model", path(name), "--scene", path("scene.vmx"), "--out", path("out.ply")});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        QString error;
+        std::unique_ptr<PlyModel> out = PlyModel::read(path("out.ply"), &error);
+        ASSERT_NE(out, nullptr) << error.toStdString();
+        EXPECT_EQ(out->format(), PlyFormat::BinaryLittleEndian);
+        EXPECT_TRUE(out->hasColors() && out->hasNormals() && out->hasRadii());
+        EXPECT_EQ(colorsOf(path("out.ply")),
+                  (std::vector<unsigned>{0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFFA0A0A0u}));
+    }
+}
+
+// A folder mixes PLY and LAS models: each is coloured in its own format, a LAS model streamed, or read whole
+// for a picture; a compressed LAS file is refused with a message that says so, and the others are coloured.
+TEST_F(VomexBatch, ColoursLasModelsInTheirOwnFormatBesidePlyModels)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath("mixed"));
+    write("mixed/a.ply", fourPoints(true, false));
+    write("mixed/b.las", fourLasPoints(false));
+    write("mixed/c.LAS", fourLasPoints(true));
+    QByteArray compressed = fourLasPoints(false);
+    compressed[104] = char(0x80);
+    write("mixed/d.laz", compressed);
+    const BatchRun r = run({"--model", path("mixed"), "--scene", path("scene.vmx"), "--out", path("out")});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(
+        "vomex-batch: " + path("mixed/d.laz") + ": byte offset 104: the file is compressed (LAZ): only uncompressed LAS "
+                                                "files are read; decompress it to a .las file first"))
+        << r.err.toStdString();
+    EXPECT_EQ(QDir(path("out")).entryList(QDir::Files), QStringList({"a.ply", "b.las", "c.las"}));
+
+    constexpr unsigned red = 0xFFFF0000u, grey = 0xFFA0A0A0u;
+    const auto coloursOf = [](const QString& file, unsigned format) {
+        QString error;
+        std::unique_ptr<LasModel> model = LasModel::read(file, &error);
+        EXPECT_NE(model, nullptr) << error.toStdString();
+        if (!model)
+            return std::vector<unsigned>();
+        EXPECT_EQ(model->fileHeader().pointFormat().id, format);
+        const std::unique_ptr<Object> object = model->takeObject();
+        std::vector<unsigned> colours;
+        for (unsigned i = 0; i < object->getSurfelCollection()->getNofSurfels(); ++i)
+            colours.push_back(object->getSurfelCollection()->getSurfel(i)->getDiffuseColor());
+        return colours;
+    };
+    EXPECT_EQ(coloursOf(path("out/b.las"), 2), (std::vector<unsigned>{red, red, red, grey}));
+    EXPECT_EQ(coloursOf(path("out/c.las"), 3), (std::vector<unsigned>{red, red, red, fileColor(3)}));
+
+    // With a picture the model is read whole and its normals estimated for the picture alone.
+    const BatchRun pictured = run({"--model", path("mixed/b.las"), "--scene", path("scene.vmx"), "--out",
+                                   path("pictured.las"), "--png", path("b.png"), "--size", "64x48"});
+    ASSERT_EQ(pictured.exitCode, 0) << pictured.err.toStdString();
+    EXPECT_EQ(QImage(path("b.png")).size(), QSize(64, 48));
+    QFile streamed(path("out/b.las")), inMemory(path("pictured.las"));
+    ASSERT_TRUE(streamed.open(QIODevice::ReadOnly) && inMemory.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(streamed.readAll() == inMemory.readAll()) << "streamed and in memory differ";
 }
 
 } // namespace

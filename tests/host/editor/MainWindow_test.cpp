@@ -2,10 +2,12 @@
 
 #include "BackgroundTask.h"
 #include "FrameBuffer.h"
+#include "LasTestFiles.h"
 #include "ModalDialogAnswerer.h"
 #include "NavigationTool.h"
 #include "Object.h"
 #include "ObjectListWidget.h"
+#include "PlyModel.h"
 #include "QtPrinters.h"
 #include "RecordingTool.h"
 #include "Renderer.h"
@@ -16,6 +18,7 @@
 #include "SignalRecorder.h"
 #include "StatusBar.h"
 #include "StatusBarWidget.h"
+#include "SurfelCollection.h"
 #include "WindowFixture.h"
 
 #include <QDir>
@@ -644,6 +647,51 @@ TEST_F(UnsavedWorkTest, RemovingAModelWithUnsavedWorkAsksFirst)
     QTest::mouseClick(remove, Qt::LeftButton);
     EXPECT_EQ(scene->getNofObjects(), 0u);
     EXPECT_EQ(answerer.unexpected(), 0);
+}
+
+// A LAS file opens as a PLY file does, by its suffix; Save As writes it back as LAS, every byte kept, or as
+// PLY when a PLY format is chosen. A compressed one is reported and nothing is added.
+TEST_F(MainWindowTest, OpensLasFilesAndSavesThemAsLasOrPly)
+{
+    QTemporaryDir dir;
+    const QByteArray bytes = lasBytes(lasTestSample({2, 3}));
+    QFile file(dir.filePath("tile.las"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    ASSERT_EQ(window->openFiles({file.fileName()}), 1);
+    Object* tile = scene->getActiveObject();
+    ASSERT_EQ(tile->getName(), "tile");
+    EXPECT_EQ(tile->getSurfelCollection()->getNofSurfels(), unsigned(lasTestPointCount));
+    EXPECT_TRUE(tile->getSurfelCollection()->colorsFromFile());
+
+    EXPECT_TRUE(window->saveActiveObject(dir.filePath("saved.las"), std::nullopt));
+    QFile saved(dir.filePath("saved.las"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll() == bytes) << "the LAS file did not come back as it was";
+
+    EXPECT_TRUE(window->saveActiveObject(dir.filePath("saved.ply"), PlyFormat::Ascii));
+    QString error;
+    std::unique_ptr<PlyModel> ply = PlyModel::read(dir.filePath("saved.ply"), &error);
+    ASSERT_NE(ply, nullptr) << error.toStdString();
+    EXPECT_EQ(ply->format(), PlyFormat::Ascii);
+    EXPECT_TRUE(ply->hasColors() && ply->hasNormals() && ply->hasRadii());
+    EXPECT_EQ(ply->takeObject()->getSurfelCollection()->getSurfel(2)->getDiffuseColor(),
+              tile->getSurfelCollection()->getSurfel(2)->getDiffuseColor());
+
+    QByteArray compressed = bytes;
+    compressed[104] = char(0x83);
+    QFile laz(dir.filePath("tile.laz"));
+    ASSERT_TRUE(laz.open(QIODevice::WriteOnly));
+    laz.write(compressed);
+    laz.close();
+    const unsigned objects = scene->getNofObjects();
+    ModalDialogAnswerer answerer({[](QWidget* box) { static_cast<QDialog*>(box)->accept(); }});
+    EXPECT_EQ(window->openFiles({laz.fileName()}), 0);
+    EXPECT_EQ(StatusBar::getInstance()->getMessage(),
+              "tile.laz: byte offset 104: the file is compressed (LAZ): only uncompressed LAS files are read; "
+              "decompress it to a .las file first");
+    EXPECT_EQ(scene->getNofObjects(), objects);
 }
 
 } // namespace
