@@ -1,8 +1,11 @@
 #pragma once
 
+#include "ParallelFor.h"
 #include "SurfelInterface.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <new>
 #include <memory>
 #include <vector>
 
@@ -38,6 +41,11 @@ public:
 
     // Appends a default surfel and returns it; with notify the scene is asked to redraw.
     SurfelInterface* addSurfel(bool notify);
+    // Appends count default surfels without notifying, their storage made on all cores, and calls
+    // fill(first, surfels, n) for each run of n new surfels, the first of index first, on the core that made
+    // its storage while it is in that core's cache: for a reader that sets them from a large file. fill must
+    // not throw. Throws std::bad_alloc, the collection left as it was, when memory runs out.
+    template <typename Fill> void addSurfels(unsigned count, const Fill& fill);
 
     // Makes room for capacity surfels in all, so that adding up to that many allocates nothing more. Before
     // the first surfel the room is exactly that, which keeps a collection whose size is known in advance
@@ -57,6 +65,15 @@ public:
     void setColorsFromFile(bool on) { fromFile = on; }
 
 private:
+    // A piece of storage that lies in one block: the surfels first to first + size - 1.
+    struct Run
+    {
+        std::size_t first;
+        std::size_t size;
+    };
+    // The runs that hold the next added surfels after the last one, in order.
+    std::vector<Run> runsFor(unsigned added) const;
+
     static constexpr unsigned chunkBits = 14;
     static constexpr unsigned chunkSize = 1u << chunkBits;
 
@@ -75,3 +92,32 @@ private:
     unsigned cursor = 0;
     bool fromFile = false;
 };
+
+template <typename Fill> void SurfelCollection::addSurfels(unsigned added, const Fill& fill)
+{
+    const std::vector<Run> runs = runsFor(added);
+    const std::size_t have = chunks.size();
+    const std::size_t total = std::size_t(count) + added;
+    if (total > getCapacity())
+        chunks.resize(have + (total - getCapacity() + chunkSize - 1) / chunkSize);
+    // A worker must not throw: a chunk that cannot be had stays null, and the collection as it was.
+    parallelFor(runs.size(), 1, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t r = begin; r < end; ++r) {
+            const Run& run = runs[r];
+            if (run.first >= firstCapacity) {
+                std::unique_ptr<SurfelInterface[]>& chunk = chunks[(run.first - firstCapacity) >> chunkBits];
+                if (!chunk) {
+                    chunk.reset(new (std::nothrow) SurfelInterface[chunkSize]);
+                    if (!chunk)
+                        continue;
+                }
+            }
+            fill(run.first, at(unsigned(run.first)), run.size);
+        }
+    });
+    if (std::find(chunks.begin() + std::ptrdiff_t(have), chunks.end(), nullptr) != chunks.end()) {
+        chunks.resize(have);
+        throw std::bad_alloc();
+    }
+    count += added;
+}

@@ -15,15 +15,21 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <new>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
-// Records decoded, or written, between two looks at the progress.
-constexpr std::size_t progressBlock = std::size_t(1) << 18;
-// Records one thread decodes at a time.
-constexpr std::size_t decodeGrain = 8192;
+// Records encoded at a time in a write, between two looks at the progress.
+constexpr std::size_t writeBlock = std::size_t(1) << 16;
+// How many times the reading reports progress.
+constexpr std::size_t progressGroups = 8;
 
 bool fail(QString* error, const QString& message)
 {
@@ -60,12 +66,8 @@ std::unique_ptr<LasModel> LasModel::read(const QString& path, QString* error, co
     const std::uint64_t size = header->fileSize();
     try {
         model->data = std::make_unique_for_overwrite<char[]>(std::size_t(size));
-        // One read for all of it: the least a reader can do, and the bytes a save writes back.
-        if (!file.seek(0) || file.read(model->data.get(), qint64(size)) != qint64(size)) {
-            fail(error, QStringLiteral("cannot read the file: %1").arg(file.errorString()));
+        if (!model->load(file, object.get(), error, progress))
             return nullptr;
-        }
-        model->decode(object.get(), progress);
     } catch (const std::bad_alloc&) {
         fail(error, QStringLiteral("not enough memory for %1 bytes of data and %2 surfels")
                         .arg(size)
@@ -77,29 +79,57 @@ std::unique_ptr<LasModel> LasModel::read(const QString& path, QString* error, co
     return model;
 }
 
-void LasModel::decode(Object* target, const Progress& progress) const
+bool LasModel::load(QFile& file, Object* target, QString* error, const Progress& progress)
 {
+    // Every byte is read, for a save to write back. The records are read on all cores, each run of them by
+    // the core that makes the storage of their surfels and decodes them into it while it is in its cache:
+    // reading, making and decoding overlap.
+    const int descriptor = file.handle();
+    std::atomic<int> readError{0};
+    const auto readRange = [&](std::uint64_t from, std::uint64_t to) {
+        while (from < to) {
+            const ssize_t n = ::pread(descriptor, data.get() + from, std::size_t(to - from), off_t(from));
+            if (n <= 0) {
+                readError = n < 0 ? errno : EIO;
+                return false;
+            }
+            from += std::uint64_t(n);
+        }
+        return true;
+    };
+    const auto readFailed = [&] {
+        return fail(
+            error,
+            QStringLiteral("cannot read the file: %1").arg(QString::fromLocal8Bit(std::strerror(readError))));
+    };
+    const std::uint64_t start = header.pointOffset(), end = header.pointsEnd();
+    if (!readRange(0, start) || !readRange(end, header.fileSize()))
+        return readFailed();
+    const std::size_t count = pointCount(), length = layout.recordSize();
+    const auto fill = [&](std::size_t first, SurfelInterface* surfels, std::size_t n) {
+        if (!readRange(start + first * length, start + (first + n) * length))
+            return;
+        const char* records = data.get() + start + first * length;
+        for (std::size_t i = 0; i < n; ++i) {
+            surfels[i].setPosition(layout.position(records + i * length));
+            surfels[i].setDiffuseColor(layout.color(records + i * length));
+        }
+    };
+    // The progress is reported on this thread between groups of records, each large enough to keep every
+    // core busy.
+    const std::size_t group = std::max<std::size_t>(1, count / progressGroups);
     SurfelCollection* surfels = target->getSurfelCollection();
-    const std::size_t count = pointCount();
-    for (std::size_t i = 0; i < count; ++i)
-        surfels->addSurfel(false);
     PlyProgress report(progress, count, 10);
     report.reach(0);
-    const char* records = data.get() + header.pointOffset();
-    const std::size_t length = layout.recordSize();
-    for (std::size_t first = 0; first < count; first += progressBlock) {
-        const std::size_t n = std::min(progressBlock, count - first);
-        parallelFor(n, decodeGrain, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t i = first + begin; i < first + end; ++i) {
-                const char* record = records + i * length;
-                SurfelInterface* s = surfels->getSurfel(unsigned(i));
-                s->setPosition(layout.position(record));
-                s->setDiffuseColor(layout.color(record));
-            }
-        });
+    for (std::size_t first = 0; first < count && readError == 0; first += group) {
+        const std::size_t n = std::min(group, count - first);
+        surfels->addSurfels(unsigned(n), fill);
         report.reach(first + n);
     }
+    if (readError != 0)
+        return readFailed();
     report.finish();
+    return true;
 }
 
 std::unique_ptr<Object> LasModel::takeObject()
@@ -128,11 +158,16 @@ bool LasModel::write(const QString& path, const Object& target, QString* error,
     const char* records = data.get() + header.pointOffset();
     const std::size_t count = pointCount(), length = layout.recordSize(), outSize = layout.writtenSize();
     PlyProgress report(progress, count, 0, 99);
-    for (std::size_t i = 0; i < count; ++i) {
-        layout.encode(records + i * length, surfels->getSurfel(unsigned(i))->getDiffuseColor(),
-                      out.append(outSize));
-        if (i % progressBlock == 0)
-            report.reach(i);
+    const std::size_t block = std::min(count, writeBlock);
+    std::vector<unsigned> colors(block);
+    std::vector<char> encoded(block * outSize);
+    for (std::size_t first = 0; first < count; first += block) {
+        const std::size_t n = std::min(block, count - first);
+        for (std::size_t i = 0; i < n; ++i)
+            colors[i] = surfels->getSurfel(unsigned(first + i))->getDiffuseColor();
+        layout.encode(records + first * length, colors.data(), n, encoded.data());
+        out.append(encoded.data(), n * outSize);
+        report.reach(first + n);
     }
     const std::size_t end = std::size_t(header.pointsEnd());
     out.append(data.get() + end, std::size_t(header.fileSize()) - end);

@@ -10,6 +10,7 @@
 #include <memory>
 
 class Object;
+class QFile;
 
 // A point model read from a LAS file (versions 1.0 to 1.4, point formats 0 to 10, uncompressed) with every
 // byte the file held, so that a save gives the file back with the object's colours: the public header, every
@@ -54,7 +55,8 @@ public:
 
 private:
     explicit LasModel(const LasHeader& header);
-    void decode(Object* target, const Progress& progress) const;
+    // Reads file's bytes into data and decodes the records into target's surfels; false with a message.
+    bool load(QFile& file, Object* target, QString* error, const Progress& progress);
 
     LasHeader header;
     LasPointLayout layout;

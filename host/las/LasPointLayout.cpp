@@ -1,5 +1,7 @@
 #include "LasPointLayout.h"
 
+#include "ParallelFor.h"
+
 #include <QtEndian>
 
 #include <cstring>
@@ -12,6 +14,9 @@ unsigned channelOf(quint16 value)
     // halfway between two steps.
     return (unsigned(value) + 128) / 257;
 }
+
+// Records one thread decodes or encodes at a time.
+constexpr std::size_t parallelGrain = 4096;
 
 unsigned channelOfColor(unsigned color, int channel)
 {
@@ -68,4 +73,22 @@ void LasPointLayout::encode(const char* record, unsigned color, char* out) const
     // Near infrared, which the file did not have.
     std::memset(added + 6, 0, inserted - 6);
     std::memcpy(added + inserted, record + insertOffset, size - insertOffset);
+}
+
+void LasPointLayout::decode(const char* records, std::size_t count, Vector3D* positions, unsigned* colors) const
+{
+    parallelFor(count, parallelGrain, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            positions[i] = position(records + i * size);
+            colors[i] = color(records + i * size);
+        }
+    });
+}
+
+void LasPointLayout::encode(const char* records, const unsigned* colors, std::size_t count, char* out) const
+{
+    parallelFor(count, parallelGrain, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            encode(records + i * size, colors[i], out + i * writtenSize());
+    });
 }

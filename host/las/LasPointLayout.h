@@ -27,6 +27,11 @@ public:
     // Writes the record at record to out (writtenSize bytes) with color.
     void encode(const char* record, unsigned color, char* out) const;
 
+    // The positions and colours of count records from records, decoded on all cores.
+    void decode(const char* records, std::size_t count, Vector3D* positions, unsigned* colors) const;
+    // count records from records with colors to out (count x writtenSize bytes), encoded on all cores.
+    void encode(const char* records, const unsigned* colors, std::size_t count, char* out) const;
+
 private:
     std::size_t size;
     int colorOffset;

@@ -108,17 +108,14 @@ bool LasStreamColorizer::colorRecords(PlyRowWriter& out, const ColorChunk& color
         return fail(error, QStringLiteral("cannot read the file: %1").arg(input->errorString()));
     const std::size_t chunk = std::size_t(std::min<std::uint64_t>(chunkPoints, count));
     const std::size_t length = layout.recordSize(), outSize = layout.writtenSize();
-    std::vector<char> records(chunk * length);
+    std::vector<char> records(chunk * length), written(chunk * outSize);
     std::vector<Vector3D> positions(chunk);
     std::vector<unsigned> colors(chunk);
     for (std::uint64_t first = 0; first < count; first += chunk) {
         const std::size_t n = std::size_t(std::min<std::uint64_t>(chunk, count - first));
         if (!readFully(records.data(), n * length, error))
             return false;
-        for (std::size_t i = 0; i < n; ++i) {
-            positions[i] = layout.position(records.data() + i * length);
-            colors[i] = layout.color(records.data() + i * length);
-        }
+        layout.decode(records.data(), n, positions.data(), colors.data());
         LasChunk handed;
         handed.first = first;
         handed.count = n;
@@ -126,8 +123,8 @@ bool LasStreamColorizer::colorRecords(PlyRowWriter& out, const ColorChunk& color
         handed.colors = colors.data();
         if (!colorChunk(handed))
             return fail(error, QStringLiteral("cancelled at point %1 of %2").arg(first + 1).arg(count));
-        for (std::size_t i = 0; i < n; ++i)
-            layout.encode(records.data() + i * length, colors[i], out.append(outSize));
+        layout.encode(records.data(), colors.data(), n, written.data());
+        out.append(written.data(), n * outSize);
         report.reach(header.pointOffset() + (first + n) * length);
     }
     return true;

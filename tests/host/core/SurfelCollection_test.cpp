@@ -70,4 +70,47 @@ TEST(SurfelCollection, ReserveBeforeTheFirstSurfelGivesExactlyThatRoom)
         ASSERT_EQ(c.getSurfel(i), added[i]) << i;
 }
 
+// Surfels added many at once, mixed with single ones, from part-filled chunks and from full ones, and across
+// the end of room reserved before the first, are default surfels that keep their places and their order.
+TEST(SurfelCollection, AddingManyAtOnceMixesWithAddingOne)
+{
+    for (unsigned reserved : {0u, 300u}) {
+        SCOPED_TRACE(reserved);
+        SurfelCollection c;
+        c.reserve(reserved);
+        std::vector<SurfelInterface*> seen;
+        const auto add = [&](unsigned many) {
+            const unsigned before = c.getNofSurfels();
+            // Each new surfel is handed to fill once, a default one, and fill's runs are its storage.
+            std::vector<SurfelInterface*> filled(many, nullptr);
+            if (many == 0)
+                c.addSurfel(false)->setRadius(float(before));
+            else
+                c.addSurfels(many, [&](std::size_t first, SurfelInterface* surfels, std::size_t n) {
+                    for (std::size_t i = 0; i < n; ++i) {
+                        filled[first - before + i] = surfels + i;
+                        if (surfels[i].getDiffuseColor() == 0xFFFFFFFFu && surfels[i].getRadius() == 1.0f)
+                            surfels[i].setRadius(float(first + i));
+                    }
+                });
+            for (unsigned i = before; i < c.getNofSurfels(); ++i) {
+                SurfelInterface* s = c.getSurfel(i);
+                if (many > 0) {
+                    EXPECT_EQ(filled[i - before], s) << i;
+                }
+                seen.push_back(s);
+            }
+        };
+        // 16384 surfels fill a chunk: 40000 and 5 are added to full chunks, 100, 9151 and the single ones to
+        // part-filled ones.
+        for (unsigned many : {0u, 100u, 16283u, 40000u, 0u, 9151u, 5u, 0u})
+            add(many);
+        ASSERT_EQ(c.getNofSurfels(), seen.size());
+        for (unsigned i = 0; i < c.getNofSurfels(); ++i) {
+            EXPECT_EQ(c.getSurfel(i), seen[i]) << i;
+            EXPECT_EQ(c.getSurfel(i)->getRadius(), float(i)) << i;
+        }
+    }
+}
+
 } // namespace
