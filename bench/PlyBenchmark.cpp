@@ -5,6 +5,7 @@
 // read_floor_ms, ratio = read_ms / read_floor_ms (target at most 3), write_ms, write_floor_ms, write_ratio.
 #include "Object.h"
 #include "PlyModel.h"
+#include "ReadingFloor.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -12,7 +13,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -57,31 +57,16 @@ ModelFile& modelFile()
     return file;
 }
 
-using Clock = std::chrono::steady_clock;
-double since(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 void BM_PlyRead(benchmark::State& state)
 {
     ModelFile& model = modelFile();
     double floor = 0, read = 0;
     for (auto _ : state) {
-        auto start = Clock::now();
-        {
-            QFile file(model.path);
-            file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-            const auto size = std::size_t(file.size());
-            auto buffer = std::make_unique_for_overwrite<char[]>(size);
-            benchmark::DoNotOptimize(file.read(buffer.get(), qint64(size)));
-            benchmark::DoNotOptimize(buffer.get());
-            floor += since(start);
-        }
-        start = Clock::now();
+        floor += readingFloor(model.path);
+        const auto start = BenchClock::now();
         std::unique_ptr<PlyModel> ply = PlyModel::read(model.path, nullptr);
         std::unique_ptr<Object> object = ply->takeObject();
-        const double seconds = since(start);
+        const double seconds = secondsSince(start);
         read += seconds;
         state.SetIterationTime(seconds);
         if (object->getSurfelCollection()->getNofSurfels() != unsigned(vertexCount))
@@ -105,18 +90,18 @@ void BM_PlyWrite(benchmark::State& state)
     const QString out = model.dir.filePath("out.ply");
     double floor = 0, write = 0;
     for (auto _ : state) {
-        auto start = Clock::now();
+        auto start = BenchClock::now();
         {
             QSaveFile file(out);
             file.open(QIODevice::WriteOnly);
             file.write(model.bytes);
             file.commit();
-            floor += since(start);
+            floor += secondsSince(start);
         }
-        start = Clock::now();
+        start = BenchClock::now();
         if (!ply->write(out, *object, PlyFormat::BinaryLittleEndian, nullptr))
             state.SkipWithError("the model did not write");
-        const double seconds = since(start);
+        const double seconds = secondsSince(start);
         write += seconds;
         state.SetIterationTime(seconds);
     }
