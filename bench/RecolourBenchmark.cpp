@@ -1,7 +1,9 @@
 // Recolouring a 1,000,000-surfel sphere that carries 200 small spheres and blocks on its surface, as a
 // session of gestures builds it: the full recolour beside the plain single-thread loop over the same
 // primitives (ratio, target at most 0.1 on 2 cores), and what one more gesture and a Delete cost with the
-// incremental recolour beside the full recolour (gesture_ratio and delete_ratio, targets at most 0.02).
+// incremental recolour beside the full recolour (gesture_ratio and delete_ratio, targets at most 0.02); and
+// the first colouring of the sphere, which sorts its surfels into blocks, beside a full recolour that finds
+// them sorted, at 10^6 and 10^7 surfels (first_ratio, target at most 1.2).
 #include "BlockPrimitive.h"
 #include "ColorVomexTree.h"
 #include "Object.h"
@@ -16,6 +18,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <random>
 #include <vector>
@@ -30,7 +33,7 @@ struct Session
     std::vector<std::unique_ptr<SimpleColorTexture>> textures;
     ColorVomexTree tree;
     std::vector<PlainSphereOrBlock> plain; // newest first
-    std::unique_ptr<Object> object{SampleObject::createSphere("sample", surfelCount)};
+    std::unique_ptr<Object> object;
     std::vector<Vector3D> positions;
     std::mt19937 random{77};
 
@@ -55,7 +58,7 @@ struct Session
                 {false, corner, edges, t->colorAt({})}};
     }
 
-    Session()
+    explicit Session(unsigned surfels) : object(SampleObject::createSphere("sample", surfels))
     {
         for (int i = 0; i < primitiveCount; ++i) {
             const auto [primitive, plainPrimitive] = smallPrimitive(i);
@@ -69,10 +72,14 @@ struct Session
     }
 };
 
-Session& session()
+// The session of an object of surfels surfels, made on first use and kept to the end of the run.
+Session& session(unsigned surfels = surfelCount)
 {
-    static Session s;
-    return s;
+    static std::map<unsigned, std::unique_ptr<Session>> sessions;
+    std::unique_ptr<Session>& s = sessions[surfels];
+    if (!s)
+        s = std::make_unique<Session>(surfels);
+    return *s;
 }
 
 void BM_FullRecolourVsPlainLoop(benchmark::State& state)
@@ -132,11 +139,44 @@ void BM_GestureAndDeleteVsFullRecolour(benchmark::State& state)
     state.counters["full_ms"] = fulls / n * 1e3;
 }
 
+// The first colouring of the object by a tree that has forgotten its colouring, beside the full recolour
+// that follows it and finds the surfels already sorted into blocks.
+void BM_FirstColouringVsFullRecolour(benchmark::State& state)
+{
+    Session& s = session(unsigned(state.range(0)));
+    using Clock = std::chrono::steady_clock;
+    double firsts = 0, fulls = 0;
+    for (auto _ : state) {
+        s.tree.forgetColoring();
+        const auto t0 = Clock::now();
+        s.tree.colorObject(s.object.get());
+        const auto t1 = Clock::now();
+        s.tree.colorObject(s.object.get());
+        const auto t2 = Clock::now();
+        const double first = std::chrono::duration<double>(t1 - t0).count();
+        firsts += first;
+        fulls += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(first);
+    }
+    const double n = double(state.iterations());
+    state.counters["first_ratio"] = firsts / fulls;
+    state.counters["first_ms"] = firsts / n * 1e3;
+    state.counters["full_ms"] = fulls / n * 1e3;
+}
+
 } // namespace
 
 BENCHMARK(BM_FullRecolourVsPlainLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // Each iteration also times a full recolour, which the manual time leaves out: a fixed count keeps the run
 // short.
 BENCHMARK(BM_GestureAndDeleteVsFullRecolour)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// Each iteration also times a full recolour; at 10^7 surfels an iteration takes about a second.
+BENCHMARK(BM_FirstColouringVsFullRecolour)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->Iterations(5);
 
 BENCHMARK_MAIN();
