@@ -13,12 +13,14 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <utility>
 
 namespace {
 
 // Spreads the ten low bits of v three apart, for a Morton code.
-std::uint32_t spread(std::uint32_t v)
+constexpr std::uint32_t spread(std::uint32_t v)
 {
     v &= 0x3FFu;
     v = (v | (v << 16)) & 0x030000FFu;
@@ -28,6 +30,14 @@ std::uint32_t spread(std::uint32_t v)
     return v;
 }
 
+// spread of every cell index along an axis of the grid.
+constexpr std::array<std::uint32_t, 1024> spreadCell = [] {
+    std::array<std::uint32_t, 1024> table{};
+    for (std::uint32_t v = 0; v < table.size(); ++v)
+        table[v] = spread(v);
+    return table;
+}();
+
 bool finite(const Vector3D& p)
 {
     return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z());
@@ -35,6 +45,132 @@ bool finite(const Vector3D& p)
 
 // Surfels per parallel task of the scan over the collection.
 constexpr std::size_t scanGrain = 16384;
+
+// The box of the finite points of a set.
+struct Bounds
+{
+    Vector3D low{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                 std::numeric_limits<float>::max()};
+    Vector3D high = low * -1.0f;
+
+    void add(const Vector3D& p)
+    {
+        if (finite(p))
+            for (int a = 0; a < 3; ++a) {
+                low[a] = std::min(low[a], p[a]);
+                high[a] = std::max(high[a], p[a]);
+            }
+    }
+    void add(const Bounds& other)
+    {
+        for (int a = 0; a < 3; ++a) {
+            low[a] = std::min(low[a], other.low[a]);
+            high[a] = std::max(high[a], other.high[a]);
+        }
+    }
+};
+
+// A grid of 1024 cells a side over a box, whose cells are numbered along a Morton curve: points close in
+// the order of their codes are close in space.
+struct MortonGrid
+{
+    // Codes of cells take 30 bits; a point with a coordinate that is not finite gets the code above them
+    // all, so that it sorts after all others.
+    static constexpr std::uint32_t unboundedCode = 1u << 30;
+
+    explicit MortonGrid(const Bounds& box)
+    {
+        for (int a = 0; a < 3; ++a)
+            lowAsDouble[a] = box.low[a];
+        for (int a = 0; a < 3; ++a)
+            scale[a] = box.high[a] > box.low[a] ? 1023.999 / (double(box.high[a]) - double(box.low[a])) : 0.0;
+    }
+
+    std::uint32_t codeOf(const Vector3D& p) const
+    {
+        if (!finite(p))
+            return unboundedCode;
+        return spreadCell[cell(p, 0)] | spreadCell[cell(p, 1)] << 1 | spreadCell[cell(p, 2)] << 2;
+    }
+
+    // The cell of a finite p along axis a.
+    std::uint32_t cell(const Vector3D& p, int a) const
+    {
+        return std::uint32_t(std::clamp((double(p[a]) - lowAsDouble[a]) * scale[a], 0.0, 1023.0));
+    }
+
+    double lowAsDouble[3];
+    double scale[3]; // cells per unit along each axis
+};
+
+// The sort by code spreads the surfels over buckets by the bits of their codes from bucketShift up, the
+// unbounded code alone in the last bucket: on any object whose surfels lie in more than a few cells of the
+// grid a bucket fits in a core's cache, where it is sorted by the bits below, digitBits at a time.
+constexpr int bucketShift = 19;
+constexpr std::size_t bucketCount = (MortonGrid::unboundedCode >> bucketShift) + 1;
+constexpr int digitBits = 10;
+// Surfels per part of the spreading over the buckets, each part counting its own surfels per bucket.
+constexpr std::size_t partSize = std::size_t(1) << 17;
+// Buckets per parallel task of their sort, and blocks per task of the finding of their boxes.
+constexpr std::size_t bucketGrain = 8;
+constexpr std::size_t blockGrain = 64;
+
+// What one task of the sort of the buckets works in, grown to the largest bucket it sorts.
+struct BucketScratch
+{
+    std::vector<std::uint64_t> keys;
+    std::vector<std::uint64_t> spare;
+    std::vector<Vector3D> positions;
+    std::vector<std::uint32_t> order;
+};
+
+// Sorts a bucket, the size surfels at positions with their indices in the collection, ascending, at order,
+// by their codes at codes, equal codes keeping their order. The codes of a bucket share their bits from
+// bucketShift up, so only those below are sorted by.
+void sortBucket(Vector3D* positions, std::uint32_t* order, const std::uint32_t* codes, std::size_t size,
+                BucketScratch& scratch)
+{
+    if (size < 2)
+        return;
+    // A key is a code above the surfel's place in the bucket.
+    scratch.keys.resize(size);
+    scratch.spare.resize(size);
+    std::uint64_t* from = scratch.keys.data();
+    std::uint64_t* to = scratch.spare.data();
+    constexpr std::uint32_t mask = (1u << digitBits) - 1;
+    constexpr int passes = (bucketShift + digitBits - 1) / digitBits;
+    std::array<std::array<std::uint32_t, std::size_t(1) << digitBits>, passes> counts{};
+    for (std::size_t k = 0; k < size; ++k) {
+        const std::uint32_t code = codes[k];
+        from[k] = std::uint64_t(code) << 32 | k;
+        for (int pass = 0; pass < passes; ++pass)
+            ++counts[pass][(code >> (pass * digitBits)) & mask];
+    }
+    bool moved = false;
+    for (int pass = 0; pass < passes; ++pass) {
+        const int shift = 32 + pass * digitBits;
+        std::array<std::uint32_t, std::size_t(1) << digitBits>& next = counts[pass];
+        // Where every key has the same digit the pass would leave them as they are.
+        if (next[(from[0] >> shift) & mask] == size)
+            continue;
+        std::uint32_t sum = 0;
+        for (std::uint32_t& count : next)
+            sum += std::exchange(count, sum);
+        for (std::size_t k = 0; k < size; ++k)
+            to[next[(from[k] >> shift) & mask]++] = from[k];
+        std::swap(from, to);
+        moved = true;
+    }
+    if (!moved)
+        return;
+    scratch.positions.assign(positions, positions + size);
+    scratch.order.assign(order, order + size);
+    for (std::size_t k = 0; k < size; ++k) {
+        const std::uint32_t was = std::uint32_t(from[k]);
+        positions[k] = scratch.positions[was];
+        order[k] = scratch.order[was];
+    }
+}
 
 void showDone(StatusBar* statusBar)
 {
@@ -83,74 +219,109 @@ void SurfelColoring::index(SurfelCollection* c)
             return;
     }
 
-    std::vector<Vector3D> raw(n);
-    for (std::uint32_t i = 0; i < n; ++i)
-        raw[i] = c->getSurfel(i)->getPosition();
-    Vector3D low(std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
-                 std::numeric_limits<float>::max());
-    Vector3D high = low * -1.0f;
-    for (const Vector3D& p : raw)
-        if (finite(p))
-            for (int a = 0; a < 3; ++a) {
-                low[a] = std::min(low[a], p[a]);
-                high[a] = std::max(high[a], p[a]);
-            }
-    // Morton codes of a 1024-cell grid over the surfels' box; surfels with a coordinate that is not finite
-    // sort after all others.
-    constexpr std::uint32_t unboundedCode = 1u << 30;
-    std::vector<std::uint32_t> codes(n);
-    double scale[3];
-    for (int a = 0; a < 3; ++a)
-        scale[a] = high[a] > low[a] ? 1023.999 / (double(high[a]) - double(low[a])) : 0.0;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const Vector3D& p = raw[i];
-        if (!finite(p)) {
-            codes[i] = unboundedCode;
-            continue;
-        }
-        std::uint32_t cell[3];
-        for (int a = 0; a < 3; ++a)
-            cell[a] = std::uint32_t(std::clamp((double(p[a]) - double(low[a])) * scale[a], 0.0, 1023.0));
-        codes[i] = spread(cell[0]) | (spread(cell[1]) << 1) | (spread(cell[2]) << 2);
-    }
-    // A radix sort of the indices by code, 11 bits at a time; equal codes keep collection order.
-    std::vector<std::uint32_t> sorted(n), scratch(n);
-    for (std::uint32_t i = 0; i < n; ++i)
-        sorted[i] = i;
-    for (int shift = 0; shift < 33; shift += 11) {
-        std::array<std::uint32_t, 2049> counts{};
-        for (std::uint32_t i : sorted)
-            ++counts[((codes[i] >> shift) & 0x7FFu) + 1];
-        for (std::size_t b = 1; b < counts.size(); ++b)
-            counts[b] += counts[b - 1];
-        for (std::uint32_t i : sorted)
-            scratch[counts[(codes[i] >> shift) & 0x7FFu]++] = i;
-        sorted.swap(scratch);
-    }
-
-    order = std::move(sorted);
-    positions.resize(n);
-    for (std::uint32_t j = 0; j < n; ++j)
-        positions[j] = raw[order[j]];
-    blocks.clear();
-    for (std::uint32_t first = 0; first < n;) {
-        const bool unbounded = codes[order[first]] == unboundedCode;
-        std::uint32_t end = first;
-        while (end < n && end - first < blockSize && (codes[order[end]] == unboundedCode) == unbounded)
-            ++end;
-        Block block{first, end - first, {0, 0, 0}, {0, 0, 0}, unbounded};
-        if (!unbounded) {
-            for (int a = 0; a < 3; ++a)
-                block.low[a] = block.high[a] = positions[first][a];
-            for (std::uint32_t j = first + 1; j < end; ++j)
-                for (int a = 0; a < 3; ++a) {
-                    block.low[a] = std::min(block.low[a], double(positions[j][a]));
-                    block.high[a] = std::max(block.high[a], double(positions[j][a]));
+    // The surfels are read in collection order, in parts of one task each; what the parts find is combined
+    // in part order, so nothing depends on which thread took which part. side, when given, is one more task,
+    // taken first.
+    const std::size_t parts = (std::size_t(n) + partSize - 1) / partSize;
+    const auto forEachPart = [&](const auto& body, const std::function<void()>& side = {}) {
+        const std::size_t sides = side ? 1 : 0;
+        parallelFor(sides + parts, 1, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t task = begin; task < end; ++task) {
+                if (task < sides) {
+                    side();
+                    continue;
                 }
-        }
-        blocks.push_back(block);
-        first = end;
+                const std::size_t part = task - sides;
+                body(part, std::uint32_t(part * partSize),
+                     std::uint32_t(std::min<std::size_t>(n, (part + 1) * partSize)));
+            }
+        });
+    };
+
+    // The state per surfel is made room for beside the scan for the surfels' box: zeroing it and the faults
+    // of its fresh pages cost about as much as the scan, and two threads taking page faults at once hinder
+    // each other more than they gain.
+    std::vector<Bounds> partBounds(parts);
+    forEachPart(
+        [&](std::size_t part, std::uint32_t first, std::uint32_t last) {
+            for (std::uint32_t i = first; i < last; ++i)
+                partBounds[part].add(c->getSurfel(i)->getPosition());
+        },
+        [&] {
+            positions.resize(n);
+            order.resize(n);
+            claimedBy.resize(n);
+        });
+    Bounds bounds;
+    for (const Bounds& part : partBounds)
+        bounds.add(part);
+    const MortonGrid grid(bounds);
+
+    // The surfels are sorted by code, equal codes in collection order. They are spread over buckets by the
+    // high bits of their codes, each part counting its own surfels per bucket first so that every part can
+    // write its surfels to their places in the buckets at once, in collection order, with their codes in
+    // claimedBy; then each bucket is sorted by the low bits. Every pass reads memory in order or writes a
+    // few thousand streams in order: the collection is read three times, never at random.
+    std::vector<std::array<std::uint32_t, bucketCount>> next(parts);
+    forEachPart([&](std::size_t part, std::uint32_t first, std::uint32_t last) {
+        std::array<std::uint32_t, bucketCount> counts{};
+        for (std::uint32_t i = first; i < last; ++i)
+            ++counts[grid.codeOf(c->getSurfel(i)->getPosition()) >> bucketShift];
+        next[part] = counts;
+    });
+    std::array<std::uint32_t, bucketCount + 1> bucketStart;
+    std::uint32_t placed = 0;
+    for (std::size_t b = 0; b < bucketCount; ++b) {
+        bucketStart[b] = placed;
+        for (std::array<std::uint32_t, bucketCount>& partNext : next)
+            placed += std::exchange(partNext[b], placed);
     }
+    bucketStart[bucketCount] = placed;
+    forEachPart([&](std::size_t part, std::uint32_t first, std::uint32_t last) {
+        std::array<std::uint32_t, bucketCount> partNext = next[part];
+        Vector3D* const sortedPositions = positions.data();
+        std::uint32_t* const sortedOrder = order.data();
+        std::uint32_t* const sortedCodes = claimedBy.data();
+        for (std::uint32_t i = first; i < last; ++i) {
+            const Vector3D p = c->getSurfel(i)->getPosition();
+            const std::uint32_t code = grid.codeOf(p);
+            const std::uint32_t j = partNext[code >> bucketShift]++;
+            sortedPositions[j] = p;
+            sortedOrder[j] = i;
+            sortedCodes[j] = code;
+        }
+    });
+    parallelFor(bucketCount, bucketGrain, [&](std::size_t begin, std::size_t end) {
+        BucketScratch scratch;
+        for (std::size_t b = begin; b < end; ++b)
+            sortBucket(positions.data() + bucketStart[b], order.data() + bucketStart[b],
+                       claimedBy.data() + bucketStart[b], bucketStart[b + 1] - bucketStart[b], scratch);
+    });
+
+    // Blocks of blockSize surfels in sorted order, the surfels that are not finite (the last bucket) in
+    // blocks of their own.
+    const std::uint32_t bounded = bucketStart[bucketCount - 1];
+    const std::size_t boundedBlocks = (std::size_t(bounded) + blockSize - 1) / blockSize;
+    blocks.resize(boundedBlocks + (std::size_t(n - bounded) + blockSize - 1) / blockSize);
+    parallelFor(blocks.size(), blockGrain, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t b = begin; b < end; ++b) {
+            const bool unbounded = b >= boundedBlocks;
+            const std::uint32_t first = unbounded ? std::uint32_t(bounded + (b - boundedBlocks) * blockSize)
+                                                  : std::uint32_t(b * blockSize);
+            const std::uint32_t last = std::min<std::uint32_t>(first + blockSize, unbounded ? n : bounded);
+            Block block{first, last - first, {0, 0, 0}, {0, 0, 0}, unbounded};
+            if (!unbounded) {
+                for (int a = 0; a < 3; ++a)
+                    block.low[a] = block.high[a] = positions[first][a];
+                for (std::uint32_t j = first + 1; j < last; ++j)
+                    for (int a = 0; a < 3; ++a) {
+                        block.low[a] = std::min(block.low[a], double(positions[j][a]));
+                        block.high[a] = std::max(block.high[a], double(positions[j][a]));
+                    }
+            }
+            blocks[b] = block;
+        }
+    });
 }
 
 std::uint32_t SurfelColoring::slotOf(const VomexPrimitive* primitive)

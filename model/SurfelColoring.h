@@ -56,12 +56,10 @@ public:
     // The number of surfels per block.
     static constexpr std::size_t blockSize = 256;
 
-private:
-    static constexpr std::uint32_t unclaimed = 0xFFFFFFFFu;
-    // Blocks per parallel task of an incremental recolour. A small primitive reaches a few dozen blocks,
-    // which the calling thread evaluates sooner than it could wake other threads for them.
-    static constexpr std::size_t incrementalGrain = 64;
-
+    // A run of surfels in block order. The surfels are sorted by the Morton code of their cell in a grid of
+    // 1024 cells a side over the box of the finite positions, equal codes in collection order, those with a
+    // coordinate that is not finite last; blocks of blockSize are cut from the front of each of the two
+    // kinds.
     struct Block
     {
         std::uint32_t first; // into the sorted arrays
@@ -69,16 +67,28 @@ private:
         double low[3];
         double high[3];
         // Holds a surfel with a coordinate that is not finite: such a point lies in no box, so culling must
-        // not skip any primitive here.
+        // not skip any primitive here, and low and high are 0.
         bool unbounded;
     };
+    // The index the last colouring used, empty after reset(): the surfels' indices in the collection in
+    // block order, and the blocks over that order with the boxes of their positions.
+    const std::vector<std::uint32_t>& blockOrder() const { return order; }
+    const std::vector<Block>& blockList() const { return blocks; }
+
+private:
+    static constexpr std::uint32_t unclaimed = 0xFFFFFFFFu;
+    // Blocks per parallel task of an incremental recolour. A small primitive reaches a few dozen blocks,
+    // which the calling thread evaluates sooner than it could wake other threads for them.
+    static constexpr std::size_t incrementalGrain = 64;
+
     struct Claimer
     {
         const VomexPrimitive* primitive;
         std::optional<ClaimBox> box;
     };
 
-    // Sorts the surfels into blocks again when their positions are not those the blocks were made of.
+    // Sorts the surfels into blocks again, on all cores, when their positions are not those the blocks were
+    // made of; a sort leaves claimedBy sized to the surfels but holding no claims.
     void index(SurfelCollection* collection);
     std::uint32_t slotOf(const VomexPrimitive* primitive);
     bool mayClaim(const Claimer& claimer, const Block& block) const;
@@ -104,7 +114,8 @@ private:
     std::vector<std::uint32_t> order;
     std::vector<Block> blocks;
     // Per surfel, in block order: the slot of the primitive that claims it, or unclaimed. In block order, the
-    // surfels a primitive claims lie in the blocks its claim box reaches.
+    // surfels a primitive claims lie in the blocks its claim box reaches. While index() sorts, it holds the
+    // surfels' codes.
     std::vector<std::uint32_t> claimedBy;
     std::vector<const VomexPrimitive*> slotPrimitives;
     QHash<const VomexPrimitive*, std::uint32_t> slotOfPrimitive;

@@ -1,6 +1,7 @@
 #include "SurfelColoring.h"
 
 #include "BlockPrimitive.h"
+#include "ColorAttribute.h"
 #include "ColorVomexTree.h"
 #include "ConvPointPrimitive.h"
 #include "NoiseFixtures.h"
@@ -12,14 +13,20 @@
 #include "SignalRecorder.h"
 #include "SimpleColorTexture.h"
 #include "SpherePrimitive.h"
+#include "SurfelCollection.h"
+#include "UnclaimedColors.h"
 #include "UnionOperator.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <numeric>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -239,6 +246,172 @@ TEST_F(SurfelColoringTest, AnIncrementalRecolourNotifiesOnceAndEndsDone)
     EXPECT_EQ(status.messages.last(), "Done.");
     ASSERT_FALSE(status.progress.empty());
     EXPECT_EQ(status.progress.back(), std::make_pair(100, true));
+}
+
+// The index as a plain stable sort makes it: each surfel's Morton code, bit by bit, in the grid of 1024
+// cells a side over the box of the finite positions; the surfels with a coordinate that is not finite after
+// all others; blocks cut from the front of each kind, each with the box of its positions.
+struct PlainIndex
+{
+    std::vector<std::uint32_t> order;
+    std::vector<SurfelColoring::Block> blocks;
+};
+
+PlainIndex plainIndex(const std::vector<Vector3D>& positions)
+{
+    const auto finite = [](const Vector3D& p) {
+        return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z());
+    };
+    float low[3], high[3];
+    std::fill_n(low, 3, std::numeric_limits<float>::max());
+    std::fill_n(high, 3, -std::numeric_limits<float>::max());
+    for (const Vector3D& p : positions)
+        if (finite(p))
+            for (int a = 0; a < 3; ++a) {
+                low[a] = std::min(low[a], p[a]);
+                high[a] = std::max(high[a], p[a]);
+            }
+    constexpr std::uint32_t notFinite = 1u << 30;
+    std::vector<std::uint32_t> codes(positions.size(), notFinite);
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        if (!finite(positions[i]))
+            continue;
+        codes[i] = 0;
+        for (int a = 0; a < 3; ++a) {
+            const double scale = high[a] > low[a] ? 1023.999 / (double(high[a]) - double(low[a])) : 0.0;
+            const auto cell =
+                std::uint32_t(std::clamp((double(positions[i][a]) - double(low[a])) * scale, 0.0, 1023.0));
+            for (int bit = 0; bit < 10; ++bit)
+                codes[i] |= ((cell >> bit) & 1u) << (3 * bit + a);
+        }
+    }
+    PlainIndex index;
+    index.order.resize(positions.size());
+    std::iota(index.order.begin(), index.order.end(), 0u);
+    std::stable_sort(index.order.begin(), index.order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return codes[a] < codes[b]; });
+    const std::uint32_t n = std::uint32_t(positions.size());
+    for (std::uint32_t first = 0; first < n;) {
+        const bool unbounded = codes[index.order[first]] == notFinite;
+        std::uint32_t end = first;
+        while (end < n && end - first < SurfelColoring::blockSize &&
+               (codes[index.order[end]] == notFinite) == unbounded)
+            ++end;
+        SurfelColoring::Block block{first, end - first, {0, 0, 0}, {0, 0, 0}, unbounded};
+        if (!unbounded)
+            for (int a = 0; a < 3; ++a) {
+                block.low[a] = block.high[a] = positions[index.order[first]][a];
+                for (std::uint32_t j = first + 1; j < end; ++j) {
+                    block.low[a] = std::min(block.low[a], double(positions[index.order[j]][a]));
+                    block.high[a] = std::max(block.high[a], double(positions[index.order[j]][a]));
+                }
+            }
+        index.blocks.push_back(block);
+        first = end;
+    }
+    return index;
+}
+
+// The first block in which two lists differ, bit for bit; the shorter list's size when one begins the other.
+std::size_t firstDifferentBlock(const std::vector<SurfelColoring::Block>& a,
+                                const std::vector<SurfelColoring::Block>& b)
+{
+    std::size_t k = 0;
+    for (; k < std::min(a.size(), b.size()); ++k)
+        if (a[k].first != b[k].first || a[k].count != b[k].count || a[k].unbounded != b[k].unbounded ||
+            std::memcmp(a[k].low, b[k].low, sizeof a[k].low) != 0 ||
+            std::memcmp(a[k].high, b[k].high, sizeof a[k].high) != 0)
+            break;
+    return k;
+}
+
+// Positions in a box across 0 along x, below it along y and above it along z.
+std::vector<Vector3D> randomPositions(std::size_t count, std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> x(-30.0f, 70.0f), y(-90.0f, -20.0f), z(5.0f, 40.0f);
+    std::vector<Vector3D> positions(count);
+    for (Vector3D& p : positions)
+        p = Vector3D(x(random), y(random), z(random));
+    return positions;
+}
+
+// Every seventh position, or all of them, with a coordinate that is NaN or infinite.
+std::vector<Vector3D> withNotFinite(std::vector<Vector3D> positions, std::size_t every = 7)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (std::size_t i = 0; i < positions.size(); i += every)
+        positions[i][int(i % 3)] = std::array<float, 3>{nan, inf, -inf}[(i / every) % 3];
+    return positions;
+}
+
+// Positions drawn from a few values per axis, so that many surfels share a code, among them both zeros.
+std::vector<Vector3D> fewValues(std::size_t count, std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    const std::array<float, 4> values{-0.0f, 0.0f, 1.0f, 3.0f};
+    std::uniform_int_distribution<std::size_t> pick(0, values.size() - 1);
+    std::vector<Vector3D> positions(count);
+    for (Vector3D& p : positions)
+        p = Vector3D(values[pick(random)], values[pick(random)], values[pick(random)]);
+    return positions;
+}
+
+// The colouring sorts the surfels into the blocks a plain stable sort by code makes, bit for bit, on objects
+// of every size around a block and far beyond the parts its sort works in; again when some of the surfels
+// have moved.
+TEST(SurfelColoringIndexTest, BlocksAreThoseOfAPlainStableSortByCode)
+{
+    struct Case
+    {
+        std::string name;
+        std::vector<Vector3D> positions;
+    };
+    std::vector<Vector3D> outlier = randomPositions(3000, 11);
+    for (Vector3D& p : outlier)
+        p = p * 1e-3f;
+    outlier[1700] = Vector3D(1e30f, -1e30f, 2e29f);
+    std::vector<Vector3D> mostlyOnePoint = randomPositions(4000, 12);
+    for (std::size_t i = 0; i < mostlyOnePoint.size(); ++i)
+        if (i % 10 != 0)
+            mostlyOnePoint[i] = Vector3D(20.0f, -55.0f, 22.5f);
+    const std::vector<Case> cases{
+        {"no surfel", {}},
+        {"one surfel", randomPositions(1, 1)},
+        {"a block less one", randomPositions(SurfelColoring::blockSize - 1, 2)},
+        {"a block", randomPositions(SurfelColoring::blockSize, 3)},
+        {"a block and one", randomPositions(SurfelColoring::blockSize + 1, 4)},
+        {"all at one point", std::vector<Vector3D>(700, Vector3D(1.5f, -2.0f, 3.0f))},
+        {"mostly at one point", mostlyOnePoint},
+        {"few values, both zeros", fewValues(5000, 5)},
+        {"not finite among finite", withNotFinite(randomPositions(1000, 6))},
+        {"none finite", withNotFinite(randomPositions(600, 7), 1)},
+        {"a far outlier", outlier},
+        {"large, not finite among finite", withNotFinite(randomPositions(400001, 8), 1013)},
+    };
+    ColorAttribute grey(160, 160, 160);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SurfelCollection surfels;
+        for (const Vector3D& p : c.positions)
+            surfels.addSurfel(false)->setPosition(p);
+        SurfelColoring coloring;
+        std::vector<Vector3D> positions = c.positions;
+        for (const char* step : {"first", "after some moved"}) {
+            SCOPED_TRACE(step);
+            coloring.colorAll(&surfels, {}, UnclaimedColors(&grey, nullptr));
+            const PlainIndex plain = plainIndex(positions);
+            EXPECT_EQ(coloring.blockOrder(), plain.order);
+            EXPECT_EQ(coloring.blockList().size(), plain.blocks.size());
+            EXPECT_EQ(firstDifferentBlock(coloring.blockList(), plain.blocks),
+                      std::min(coloring.blockList().size(), plain.blocks.size()));
+            for (std::size_t i = 0; i < positions.size(); i += 3) {
+                positions[i] = positions[i] * -0.5f + Vector3D(1, 0, 0);
+                surfels.getSurfel(unsigned(i))->setPosition(positions[i]);
+            }
+        }
+    }
 }
 
 } // namespace
