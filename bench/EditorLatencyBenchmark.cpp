@@ -1,7 +1,9 @@
 // The latency a painting user sees, in the real editor window (offscreen): from the mouse release that ends
-// a sphere gesture on a 1,000,000-surfel object carrying 20 primitives to the paint of the frame that shows
-// the new colours. Beside it, the colouring alone: colouring that object with the tree the gesture ends with,
-// as gesture_benchmark compares against. Counters: latency_ms, coloring_ms, ratio = latency / colouring.
+// a sphere gesture to the paint of the frame that shows the new colours, on objects of 1,000,000 and
+// 10,000,000 surfels. BM_ReleaseToFrame: a later stroke, on an object carrying 20 primitives; beside it the
+// colouring alone, colouring that object with the tree the gesture ends with, as gesture_benchmark compares
+// against (counters latency_ms, coloring_ms, ratio = latency / colouring). BM_FirstStroke: the first stroke
+// on an object just opened, which also builds the object's colouring index (counter latency_ms).
 #include "ColorVomexTree.h"
 #include "MainWindow.h"
 #include "Object.h"
@@ -11,6 +13,7 @@
 #include "SampleObject.h"
 #include "Scene.h"
 #include "SilencedStdout.h"
+#include "SurfelCollection.h"
 #include "VomexTool.h"
 
 #include <QApplication>
@@ -25,19 +28,17 @@
 
 namespace {
 
-constexpr unsigned surfelCount = 1000000;
-
 using Clock = std::chrono::steady_clock;
 
 struct Session
 {
     std::unique_ptr<MainWindow> window = std::make_unique<MainWindow>();
-    Object* object = SampleObject::createSphere("sample", surfelCount, 100.0f);
+    Object* object;
     VomexTool* tool = new VomexTool;
     bool rendered = false; // since the last release
     bool painted = false;  // a paint of a frame rendered since the last release
 
-    Session()
+    explicit Session(unsigned surfelCount) : object(SampleObject::createSphere("sample", surfelCount, 100.0f))
     {
         Scene::getInstance()->addObject(object, true, true);
         window->resize(1280, 860);
@@ -49,7 +50,10 @@ struct Session
         QObject::connect(window->renderer(), &Renderer::frameRendered, [this] { rendered = true; });
         QObject::connect(window->view(), &RendererWidget::repainted, [this] { painted = painted || rendered; });
         settle();
-        // Twenty primitives on the part of the sphere that faces the viewer, spheres and blocks in turn.
+    }
+    // Twenty primitives on the part of the sphere that faces the viewer, spheres and blocks in turn.
+    void paintPrimitives()
+    {
         const QPoint middle = centre();
         for (int i = 0; i < 20; ++i) {
             choose(i % 2 == 0 ? "sphere" : "block");
@@ -105,19 +109,29 @@ struct Session
     void undo() { QTest::keyClick(window->view(), Qt::Key_Z, Qt::ControlModifier); }
 };
 
-// Made at the first run and destroyed by main, while the application object still exists.
+// The session of the object size last run, made at its first run and destroyed by main, while the
+// application object still exists.
 std::unique_ptr<Session>& sessionSlot()
 {
     static std::unique_ptr<Session> slot;
     return slot;
 }
 
+Session& paintedSession(unsigned surfelCount)
+{
+    std::unique_ptr<Session>& slot = sessionSlot();
+    if (!slot || slot->object->getSurfelCollection()->getNofSurfels() != surfelCount) {
+        slot.reset();
+        slot = std::make_unique<Session>(surfelCount);
+        slot->paintPrimitives();
+    }
+    return *slot;
+}
+
 void BM_ReleaseToFrame(benchmark::State& state)
 {
     SilencedStdout quiet; // the polygonizer's progress
-    if (!sessionSlot())
-        sessionSlot() = std::make_unique<Session>();
-    Session& session = *sessionSlot();
+    Session& session = paintedSession(unsigned(state.range(0)));
     const QPoint at = session.centre() + QPoint(40, 30), drag(18, 10);
     double latencies = 0.0, colorings = 0.0;
     for (auto _ : state) {
@@ -138,11 +152,37 @@ void BM_ReleaseToFrame(benchmark::State& state)
     state.counters["coloring_ms"] = colorings / n * 1e3;
 }
 
+void BM_FirstStroke(benchmark::State& state)
+{
+    SilencedStdout quiet;
+    sessionSlot().reset(); // one object of this size in memory at a time
+    double latencies = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Session session(unsigned(state.range(0)));
+        session.choose("sphere");
+        const QPoint at = session.centre() + QPoint(40, 30), drag(18, 10);
+        session.pressAndDrag(at, drag);
+        state.ResumeTiming();
+        const double latency = session.releaseToPaint(at + drag);
+        latencies += latency;
+        state.SetIterationTime(latency);
+    }
+    state.counters["latency_ms"] = latencies / double(state.iterations()) * 1e3;
+}
+
 } // namespace
 
 // Each iteration also colours the whole object, takes the primitive back and draws a frame, which the manual
 // time leaves out: a fixed count keeps the run short.
-BENCHMARK(BM_ReleaseToFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ReleaseToFrame)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Arg(1000000)
+    ->Arg(10000000);
+// Each iteration makes a new window and object: a few are enough.
+BENCHMARK(BM_FirstStroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(1000000)->Arg(10000000);
 
 int main(int argc, char** argv)
 {
