@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -111,6 +110,30 @@ constexpr std::size_t bucketCount = (MortonGrid::unboundedCode >> bucketShift) +
 constexpr int digitBits = 10;
 // Surfels per part of the spreading over the buckets, each part counting its own surfels per bucket.
 constexpr std::size_t partSize = std::size_t(1) << 17;
+
+// A digest of the positions of one part of the surfels in collection order, bit by bit, so that a surfel at
+// NaN that stays there digests the same. Parts combine in part order.
+struct PartDigest
+{
+    std::uint64_t value = 0;
+
+    void add(const Vector3D& p)
+    {
+        std::uint32_t bits[3];
+        std::memcpy(bits, &p, sizeof bits);
+        value = (value ^ (bits[0] | std::uint64_t(bits[1]) << 32)) * 0x9E3779B97F4A7C15ull;
+        value ^= value >> 29;
+        value = (value ^ bits[2]) * 0xBF58476D1CE4E5B9ull;
+        value ^= value >> 32;
+    }
+    static std::uint64_t combine(const std::vector<PartDigest>& parts)
+    {
+        std::uint64_t all = parts.size();
+        for (const PartDigest& part : parts)
+            all = (all ^ part.value) * 0x94D049BB133111EBull + 0x632BE59BD9B4E019ull;
+        return all;
+    }
+};
 // Buckets per parallel task of their sort, and blocks per task of the finding of their boxes.
 constexpr std::size_t bucketGrain = 8;
 constexpr std::size_t blockGrain = 64;
@@ -181,6 +204,7 @@ void showDone(StatusBar* statusBar)
 } // namespace
 
 SurfelColoring::SurfelColoring() = default;
+
 SurfelColoring::~SurfelColoring() = default;
 
 bool SurfelColoring::describes(const SurfelCollection* c) const
@@ -192,6 +216,7 @@ void SurfelColoring::reset()
 {
     collection = nullptr;
     surfelCount = 0;
+    positionsDigest = 0;
     positions.clear();
     order.clear();
     blocks.clear();
@@ -204,21 +229,27 @@ void SurfelColoring::reset()
 void SurfelColoring::index(SurfelCollection* c)
 {
     const std::uint32_t n = c->getNofSurfels();
-    // The blocks stay as long as the surfels are where they were when the blocks were made.
+    // The blocks stay as long as the surfels are where they were when the blocks were made. That is told by a
+    // digest of the positions read in collection order: comparing them surfel by surfel in block order reads
+    // the collection at random, which took as long as sorting it again.
     if (n == positions.size() && n == order.size()) {
-        std::atomic<bool> same{true};
-        parallelFor(n, scanGrain, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t j = begin; j < end && same.load(std::memory_order_relaxed); ++j) {
-                const Vector3D p = c->getSurfel(order[j])->getPosition();
-                // Bit by bit, so that a surfel at NaN is where it was too.
-                if (std::memcmp(&p, &positions[j], sizeof p) != 0)
-                    same = false;
+        const std::size_t parts = (std::size_t(n) + partSize - 1) / partSize;
+        std::vector<PartDigest> partDigests(parts);
+        parallelFor(parts, 1, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t part = begin; part < end; ++part) {
+                const std::size_t last = std::min<std::size_t>(n, (part + 1) * partSize);
+                for (std::size_t i = part * partSize; i < last; ++i)
+                    partDigests[part].add(c->getSurfel(unsigned(i))->getPosition());
             }
         });
-        if (same)
+        if (PartDigest::combine(partDigests) == positionsDigest)
             return;
     }
+    sortIntoBlocks(n, [c](std::uint32_t i) { return c->getSurfel(i)->getPosition(); });
+}
 
+template <typename PositionOf> void SurfelColoring::sortIntoBlocks(std::uint32_t n, const PositionOf& positionOf)
+{
     // The surfels are read in collection order, in parts of one task each; what the parts find is combined
     // in part order, so nothing depends on which thread took which part. side, when given, is one more task,
     // taken first.
@@ -242,16 +273,21 @@ void SurfelColoring::index(SurfelCollection* c)
     // of its fresh pages cost about as much as the scan, and two threads taking page faults at once hinder
     // each other more than they gain.
     std::vector<Bounds> partBounds(parts);
+    std::vector<PartDigest> partDigests(parts);
     forEachPart(
         [&](std::size_t part, std::uint32_t first, std::uint32_t last) {
-            for (std::uint32_t i = first; i < last; ++i)
-                partBounds[part].add(c->getSurfel(i)->getPosition());
+            for (std::uint32_t i = first; i < last; ++i) {
+                const Vector3D p = positionOf(i);
+                partBounds[part].add(p);
+                partDigests[part].add(p);
+            }
         },
         [&] {
             positions.resize(n);
             order.resize(n);
             claimedBy.resize(n);
         });
+    positionsDigest = PartDigest::combine(partDigests);
     Bounds bounds;
     for (const Bounds& part : partBounds)
         bounds.add(part);
@@ -266,7 +302,7 @@ void SurfelColoring::index(SurfelCollection* c)
     forEachPart([&](std::size_t part, std::uint32_t first, std::uint32_t last) {
         std::array<std::uint32_t, bucketCount> counts{};
         for (std::uint32_t i = first; i < last; ++i)
-            ++counts[grid.codeOf(c->getSurfel(i)->getPosition()) >> bucketShift];
+            ++counts[grid.codeOf(positionOf(i)) >> bucketShift];
         next[part] = counts;
     });
     std::array<std::uint32_t, bucketCount + 1> bucketStart;
@@ -283,7 +319,7 @@ void SurfelColoring::index(SurfelCollection* c)
         std::uint32_t* const sortedOrder = order.data();
         std::uint32_t* const sortedCodes = claimedBy.data();
         for (std::uint32_t i = first; i < last; ++i) {
-            const Vector3D p = c->getSurfel(i)->getPosition();
+            const Vector3D p = positionOf(i);
             const std::uint32_t code = grid.codeOf(p);
             const std::uint32_t j = partNext[code >> bucketShift]++;
             sortedPositions[j] = p;
@@ -385,6 +421,7 @@ void SurfelColoring::colorAll(SurfelCollection* c, const std::vector<const Vomex
             std::fill_n(blockColors, block.count, VomexNode::noColor);
             std::fill_n(blockClaims, block.count, unclaimed);
             std::uint32_t left = block.count;
+            bool claimed = false;
             for (std::uint32_t k = 0; k < claimers.size() && left > 0; ++k) {
                 if (!mayClaim(claimers[k], block))
                     continue;
@@ -392,9 +429,14 @@ void SurfelColoring::colorAll(SurfelCollection* c, const std::vector<const Vomex
                 for (std::uint32_t j = 0; j < block.count; ++j)
                     if (blockClaims[j] == unclaimed && blockColors[j] != VomexNode::noColor) {
                         blockClaims[j] = claimerSlots[k];
+                        claimed = true;
                         --left;
                     }
             }
+            // colors and claimedBy start as no colour and unclaimed: a block no primitive claims in, most of
+            // them on a large object, is left as it is rather than written at random through order.
+            if (!claimed)
+                continue;
             for (std::uint32_t j = 0; j < block.count; ++j) {
                 colors[order[block.first + j]] = blockColors[j];
                 claimedBy[block.first + j] = blockClaims[j];
@@ -402,21 +444,36 @@ void SurfelColoring::colorAll(SurfelCollection* c, const std::vector<const Vomex
         }
     });
 
-    // The host is called once per surfel in collection order, as one pass over the tree would; with 100
-    // surfels or fewer the step is 0 and progress is reported at every surfel.
+    // The host is called once per surfel, without notifying, on all cores: each call sets one surfel's colour
+    // and nothing else, so the calls within a stretch of surfels need no order (one core setting 10^7 colours
+    // in collection order took as long as working them out). Progress is reported between stretches, at the
+    // surfels and with the values one pass in collection order reports (with 100 surfels or fewer the step is
+    // 0 and every surfel is a stretch), and the scene is asked to redraw once the last colour is set.
+    const auto paint = [&](std::size_t begin, std::size_t end) {
+        parallelFor(end - begin, 1u << 12, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = begin + from; i < begin + to; ++i) {
+                SurfelInterface* surfel = c->getSurfel(unsigned(i));
+                if (colors[i] != VomexNode::noColor)
+                    scene->setSurfelDiffuseColor(surfel, colors[i], false);
+                else
+                    unclaimedColors.apply(surfel, std::uint32_t(i), scene, false);
+            }
+        });
+    };
     const unsigned last = n - 1;
     const unsigned step = last / 100;
-    for (unsigned i = 0; i < n; ++i) {
-        SurfelInterface* surfel = c->getSurfel(i);
-        const bool notify = i == last;
-        if (colors[i] != VomexNode::noColor)
-            scene->setSurfelDiffuseColor(surfel, colors[i], notify);
-        else
-            unclaimedColors.apply(surfel, i, scene, notify);
-        if (step == 0 || i % step == 0) {
-            const int progress = last == 0 ? 100 : int(double(i) / double(int(last)) * 100.0);
-            statusBar->setProgress(progress, false);
-        }
+    std::size_t painted = 0;
+    for (std::size_t reported = 0; reported <= last; reported += step == 0 ? 1 : step) {
+        paint(painted, reported + 1);
+        painted = reported + 1;
+        if (painted == n)
+            scene->emitRenderFrameSignal();
+        const int progress = last == 0 ? 100 : int(double(reported) / double(int(last)) * 100.0);
+        statusBar->setProgress(progress, false);
+    }
+    if (painted < n) {
+        paint(painted, n);
+        scene->emitRenderFrameSignal();
     }
     showDone(statusBar);
 }
@@ -521,22 +578,18 @@ bool SurfelColoring::colorRemoved(SurfelCollection* c, const VomexPrimitive* pri
 void SurfelColoring::applyChanges(SurfelCollection* c, const std::vector<std::vector<Change>>& changedIn,
                                   const UnclaimedColors* unclaimedColors)
 {
-    // In collection order, as a full colouring calls the host.
-    std::vector<Change> changes;
-    for (const std::vector<Change>& part : changedIn)
-        changes.insert(changes.end(), part.begin(), part.end());
-    std::sort(changes.begin(), changes.end(),
-              [](const Change& a, const Change& b) { return a.surfel < b.surfel; });
+    // Each part on a core of its own, without notifying, as a full colouring calls the host; one redraw after.
     Scene* scene = Scene::getInstance();
-    for (std::size_t k = 0; k < changes.size(); ++k) {
-        SurfelInterface* surfel = c->getSurfel(changes[k].surfel);
-        const bool notify = k + 1 == changes.size();
-        if (changes[k].color != VomexNode::noColor)
-            scene->setSurfelDiffuseColor(surfel, changes[k].color, notify);
-        else
-            unclaimedColors->apply(surfel, changes[k].surfel, scene, notify);
-    }
-    if (changes.empty())
-        scene->emitRenderFrameSignal();
+    parallelFor(changedIn.size(), 1, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t p = begin; p < end; ++p)
+            for (const Change& change : changedIn[p]) {
+                SurfelInterface* surfel = c->getSurfel(change.surfel);
+                if (change.color != VomexNode::noColor)
+                    scene->setSurfelDiffuseColor(surfel, change.color, false);
+                else
+                    unclaimedColors->apply(surfel, change.surfel, scene, false);
+            }
+    });
+    scene->emitRenderFrameSignal();
     showDone(StatusBar::getInstance());
 }

@@ -23,7 +23,8 @@ class VomexPrimitive;
 //
 // Primitives are given in claim order, the order in which a tree of unions lets them claim a point (its
 // leaves, left subtree first); the state refers to them by address and never owns them. The work is done on
-// all cores; the host is called on the calling thread.
+// all cores, the host's setters of surfel colours called from them too, each for surfels of its own; the
+// status bar and the scene's redraw are told on the calling thread.
 class SurfelColoring final
 {
 public:
@@ -37,7 +38,8 @@ public:
     bool describes(const SurfelCollection* collection) const;
 
     // Colours every surfel, unclaimed ones as unclaimedColors paints them, as the tree's full colouring
-    // does: host calls in collection order, progress in the status bar, only the last call notifying.
+    // does: one host call per surfel, progress in the status bar as one pass in collection order reports it,
+    // the view asked to redraw once.
     void colorAll(SurfelCollection* collection, const std::vector<const VomexPrimitive*>& claimOrder,
                   const UnclaimedColors& unclaimedColors);
     // primitive has just become the first in claim order: it takes every surfel it claims, and no other
@@ -90,6 +92,8 @@ private:
     // Sorts the surfels into blocks again, on all cores, when their positions are not those the blocks were
     // made of; a sort leaves claimedBy sized to the surfels but holding no claims.
     void index(SurfelCollection* collection);
+    // Sorts n surfels, the position of surfel i being positionOf(i), into the blocks.
+    template <typename PositionOf> void sortIntoBlocks(std::uint32_t n, const PositionOf& positionOf);
     std::uint32_t slotOf(const VomexPrimitive* primitive);
     bool mayClaim(const Claimer& claimer, const Block& block) const;
     // A surfel's new colour; noColor where no primitive claims it.
@@ -101,9 +105,8 @@ private:
 
     // The blocks claimer may claim surfels of, in block order.
     std::vector<std::uint32_t> blocksReachedBy(const Claimer& claimer) const;
-    // Sets the colours of the surfels listed, in collection order, the last call notifying the view; without
-    // surfels, the view is asked to redraw once all the same. unclaimedColors is null when every change has a
-    // colour.
+    // Sets the colours of the surfels listed on all cores, without notifying, and asks the view to redraw
+    // once. unclaimedColors is null when every change has a colour.
     void applyChanges(SurfelCollection* collection, const std::vector<std::vector<Change>>& changedIn,
                       const UnclaimedColors* unclaimedColors);
 
@@ -112,6 +115,8 @@ private:
     // In block order: the surfels' positions and their indices in the collection.
     std::vector<Vector3D> positions;
     std::vector<std::uint32_t> order;
+    // A digest of the positions the blocks were made of, in collection order.
+    std::uint64_t positionsDigest = 0;
     std::vector<Block> blocks;
     // Per surfel, in block order: the slot of the primitive that claims it, or unclaimed. In block order, the
     // surfels a primitive claims lie in the blocks its claim box reaches. While index() sorts, it holds the

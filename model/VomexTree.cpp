@@ -117,8 +117,10 @@ void VomexTree::rememberFileColors(const SurfelCollection& collection)
         return;
     }
     auto colors = std::make_shared<std::vector<QRgb>>(collection.getNofSurfels());
-    for (unsigned i = 0; i < collection.getNofSurfels(); ++i)
-        (*colors)[i] = collection.getSurfel(i)->getDiffuseColor();
+    parallelFor(colors->size(), 1u << 14, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            (*colors)[i] = collection.getSurfel(unsigned(i))->getDiffuseColor();
+    });
     fileColors = std::move(colors);
 }
 
