@@ -14,6 +14,8 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <new>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -205,7 +207,47 @@ void showDone(StatusBar* statusBar)
 
 SurfelColoring::SurfelColoring() = default;
 
-SurfelColoring::~SurfelColoring() = default;
+SurfelColoring::~SurfelColoring()
+{
+    finishPreparing();
+}
+
+void SurfelColoring::finishPreparing() const
+{
+    if (preparing.joinable())
+        preparing.join();
+}
+
+void SurfelColoring::prepare(const SurfelCollection& c)
+{
+    finishPreparing();
+    const std::uint32_t n = c.getNofSurfels();
+    if (n == 0)
+        return;
+    try {
+        copiedPositions.resize(n);
+        parallelFor(n, scanGrain, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i)
+                copiedPositions[i] = c.getSurfel(unsigned(i))->getPosition();
+        });
+        preparing = std::thread([this, n] {
+            try {
+                sortIntoBlocks(n, [this](std::uint32_t i) { return copiedPositions[i]; });
+            } catch (const std::bad_alloc&) {
+                // Without memory for the index the first colouring makes it, or reports that it cannot.
+                positions.clear();
+                order.clear();
+                blocks.clear();
+            }
+            copiedPositions = {};
+        });
+    } catch (const std::bad_alloc&) {
+        copiedPositions = {};
+    } catch (const std::system_error&) {
+        // No thread to sort on: the first colouring sorts.
+        copiedPositions = {};
+    }
+}
 
 bool SurfelColoring::describes(const SurfelCollection* c) const
 {
@@ -214,6 +256,7 @@ bool SurfelColoring::describes(const SurfelCollection* c) const
 
 void SurfelColoring::reset()
 {
+    finishPreparing();
     collection = nullptr;
     surfelCount = 0;
     positionsDigest = 0;
@@ -385,6 +428,7 @@ bool SurfelColoring::mayClaim(const Claimer& claimer, const Block& block) const
 void SurfelColoring::colorAll(SurfelCollection* c, const std::vector<const VomexPrimitive*>& claimOrder,
                               const UnclaimedColors& unclaimedColors)
 {
+    finishPreparing();
     Scene* scene = Scene::getInstance();
     StatusBar* statusBar = StatusBar::getInstance();
     const unsigned n = c->getNofSurfels();
@@ -489,6 +533,7 @@ std::vector<std::uint32_t> SurfelColoring::blocksReachedBy(const Claimer& claime
 
 void SurfelColoring::colorInserted(SurfelCollection* c, const VomexPrimitive* primitive)
 {
+    finishPreparing();
     StatusBar::getInstance()->showMessage(QStringLiteral("Vomex computing"), 0);
     const std::uint32_t slot = slotOf(primitive);
     const std::vector<std::uint32_t> reached = blocksReachedBy({primitive, primitive->claimBox()});
@@ -514,6 +559,7 @@ bool SurfelColoring::colorRemoved(SurfelCollection* c, const VomexPrimitive* pri
                                   const std::vector<const VomexPrimitive*>& claimOrder,
                                   const UnclaimedColors& unclaimedColors)
 {
+    finishPreparing();
     const auto known = slotOfPrimitive.find(primitive);
     if (known == slotOfPrimitive.end())
         return false;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <thread>
 #include <vector>
 
 class Scene;
@@ -36,6 +37,12 @@ public:
     // Whether the state describes collection as it is now: the same collection with the same number of
     // surfels, coloured by this state last.
     bool describes(const SurfelCollection* collection) const;
+
+    // Starts sorting collection's surfels into blocks on a thread of its own, from a copy of their positions
+    // taken now, so that the first colouring finds its index made rather than making it while the user
+    // waits. Every other call but describes waits for that sort to end first. The collection may change or
+    // go meanwhile: the colouring checks that its surfels are still where the copy has them.
+    void prepare(const SurfelCollection& collection);
 
     // Colours every surfel, unclaimed ones as unclaimedColors paints them, as the tree's full colouring
     // does: one host call per surfel, progress in the status bar as one pass in collection order reports it,
@@ -74,8 +81,16 @@ public:
     };
     // The index the last colouring used, empty after reset(): the surfels' indices in the collection in
     // block order, and the blocks over that order with the boxes of their positions.
-    const std::vector<std::uint32_t>& blockOrder() const { return order; }
-    const std::vector<Block>& blockList() const { return blocks; }
+    const std::vector<std::uint32_t>& blockOrder() const
+    {
+        finishPreparing();
+        return order;
+    }
+    const std::vector<Block>& blockList() const
+    {
+        finishPreparing();
+        return blocks;
+    }
 
 private:
     static constexpr std::uint32_t unclaimed = 0xFFFFFFFFu;
@@ -94,6 +109,8 @@ private:
     void index(SurfelCollection* collection);
     // Sorts n surfels, the position of surfel i being positionOf(i), into the blocks.
     template <typename PositionOf> void sortIntoBlocks(std::uint32_t n, const PositionOf& positionOf);
+    // Waits for the sort prepare started, if any.
+    void finishPreparing() const;
     std::uint32_t slotOf(const VomexPrimitive* primitive);
     bool mayClaim(const Claimer& claimer, const Block& block) const;
     // A surfel's new colour; noColor where no primitive claims it.
@@ -125,4 +142,8 @@ private:
     std::vector<const VomexPrimitive*> slotPrimitives;
     QHash<const VomexPrimitive*, std::uint32_t> slotOfPrimitive;
     std::vector<std::uint32_t> freeSlots;
+    // The sort prepare started, and the positions it sorts, in collection order; mutable so that the const
+    // accessors can wait for it.
+    mutable std::thread preparing;
+    std::vector<Vector3D> copiedPositions;
 };

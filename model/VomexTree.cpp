@@ -110,6 +110,11 @@ void VomexTree::forgetColoring()
     coloring = std::make_unique<SurfelColoring>();
 }
 
+void VomexTree::prepareColoring(const SurfelCollection& collection)
+{
+    coloring->prepare(collection);
+}
+
 void VomexTree::rememberFileColors(const SurfelCollection& collection)
 {
     if (!collection.colorsFromFile()) {

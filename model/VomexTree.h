@@ -51,6 +51,10 @@ public:
     // Frees what the tree keeps between colourings to make the next one cheaper (about 20 bytes a surfel), for
     // a tree out of use: its next colouring colours everything.
     void forgetColoring();
+    // Starts making, on a thread of its own, what the first colouring of collection needs beyond the
+    // colouring itself (its surfels sorted into blocks), so that the first stroke on a large object costs
+    // what a later one does. For a tree about to colour collection; the colouring waits for it if need be.
+    void prepareColoring(const SurfelCollection& collection);
 
     // Remembers the colours the surfels of collection have now, one per surfel, for the surfels no primitive
     // will claim, when the collection's colours came from its file; otherwise forgets what the tree

@@ -260,8 +260,11 @@ ColorVomexTree* VomexTool::newTreeFor(Object* object)
 {
     auto* tree = new ColorVomexTree;
     // A tree is made before any gesture of the tool paints the object, so its colours are still the file's.
-    if (object)
+    // Its colouring index is made meanwhile, while the user aims the first stroke.
+    if (object) {
         tree->rememberFileColors(*object->getSurfelCollection());
+        tree->prepareColoring(*object->getSurfelCollection());
+    }
     return tree;
 }
 

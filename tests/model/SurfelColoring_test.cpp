@@ -360,7 +360,7 @@ std::vector<Vector3D> fewValues(std::size_t count, std::uint32_t seed)
 
 // The colouring sorts the surfels into the blocks a plain stable sort by code makes, bit for bit, on objects
 // of every size around a block and far beyond the parts its sort works in; again when some of the surfels
-// have moved.
+// have moved. So does a sort prepared ahead of the first colouring, also when surfels moved after it.
 TEST(SurfelColoringIndexTest, BlocksAreThoseOfAPlainStableSortByCode)
 {
     struct Case
@@ -390,28 +390,38 @@ TEST(SurfelColoringIndexTest, BlocksAreThoseOfAPlainStableSortByCode)
         {"a far outlier", outlier},
         {"large, not finite among finite", withNotFinite(randomPositions(400001, 8), 1013)},
     };
+    enum class Start { WhenColoured, Prepared, PreparedThenMoved };
     ColorAttribute grey(160, 160, 160);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SurfelCollection surfels;
-        for (const Vector3D& p : c.positions)
-            surfels.addSurfel(false)->setPosition(p);
-        SurfelColoring coloring;
-        std::vector<Vector3D> positions = c.positions;
-        for (const char* step : {"first", "after some moved"}) {
-            SCOPED_TRACE(step);
-            coloring.colorAll(&surfels, {}, UnclaimedColors(&grey, nullptr));
-            const PlainIndex plain = plainIndex(positions);
-            EXPECT_EQ(coloring.blockOrder(), plain.order);
-            EXPECT_EQ(coloring.blockList().size(), plain.blocks.size());
-            EXPECT_EQ(firstDifferentBlock(coloring.blockList(), plain.blocks),
-                      std::min(coloring.blockList().size(), plain.blocks.size()));
-            for (std::size_t i = 0; i < positions.size(); i += 3) {
-                positions[i] = positions[i] * -0.5f + Vector3D(1, 0, 0);
-                surfels.getSurfel(unsigned(i))->setPosition(positions[i]);
+    for (const Case& c : cases)
+        for (const Start start : {Start::WhenColoured, Start::Prepared, Start::PreparedThenMoved}) {
+            SCOPED_TRACE(c.name + (start == Start::WhenColoured ? "" : start == Start::Prepared ? ", prepared"
+                                                                                                : ", prepared, moved"));
+            SurfelCollection surfels;
+            for (const Vector3D& p : c.positions)
+                surfels.addSurfel(false)->setPosition(p);
+            SurfelColoring coloring;
+            std::vector<Vector3D> positions = c.positions;
+            const auto move = [&] {
+                for (std::size_t i = 0; i < positions.size(); i += 3) {
+                    positions[i] = positions[i] * -0.5f + Vector3D(1, 0, 0);
+                    surfels.getSurfel(unsigned(i))->setPosition(positions[i]);
+                }
+            };
+            if (start != Start::WhenColoured)
+                coloring.prepare(surfels);
+            if (start == Start::PreparedThenMoved)
+                move();
+            for (const char* step : {"first", "after some moved"}) {
+                SCOPED_TRACE(step);
+                coloring.colorAll(&surfels, {}, UnclaimedColors(&grey, nullptr));
+                const PlainIndex plain = plainIndex(positions);
+                EXPECT_EQ(coloring.blockOrder(), plain.order);
+                EXPECT_EQ(coloring.blockList().size(), plain.blocks.size());
+                EXPECT_EQ(firstDifferentBlock(coloring.blockList(), plain.blocks),
+                          std::min(coloring.blockList().size(), plain.blocks.size()));
+                move();
             }
         }
-    }
 }
 
 } // namespace
