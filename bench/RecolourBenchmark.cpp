@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -140,12 +141,18 @@ void BM_GestureAndDeleteVsFullRecolour(benchmark::State& state)
 }
 
 // The first colouring of the object by a tree that has forgotten its colouring, beside the full recolour
-// that follows it and finds the surfels already sorted into blocks.
+// that follows it and finds the surfels already sorted into blocks: first_ratio as the editor colours, the
+// sort prepared when the tree was made and ended while the user aimed (a second and a half, as in
+// editor_latency_benchmark; a sort still running then counts in the first colouring), unprepared_ratio with
+// the sort made by the colouring itself.
 void BM_FirstColouringVsFullRecolour(benchmark::State& state)
 {
     Session& s = session(unsigned(state.range(0)));
     using Clock = std::chrono::steady_clock;
-    double firsts = 0, fulls = 0;
+    const auto seconds = [](Clock::time_point from, Clock::time_point to) {
+        return std::chrono::duration<double>(to - from).count();
+    };
+    double firsts = 0, unprepared = 0, fulls = 0;
     for (auto _ : state) {
         s.tree.forgetColoring();
         const auto t0 = Clock::now();
@@ -153,14 +160,22 @@ void BM_FirstColouringVsFullRecolour(benchmark::State& state)
         const auto t1 = Clock::now();
         s.tree.colorObject(s.object.get());
         const auto t2 = Clock::now();
-        const double first = std::chrono::duration<double>(t1 - t0).count();
-        firsts += first;
-        fulls += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(first);
+        s.tree.forgetColoring();
+        s.tree.prepareColoring(*s.object->getSurfelCollection());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const auto t3 = Clock::now();
+        s.tree.colorObject(s.object.get());
+        const auto t4 = Clock::now();
+        unprepared += seconds(t0, t1);
+        fulls += seconds(t1, t2);
+        firsts += seconds(t3, t4);
+        state.SetIterationTime(seconds(t3, t4));
     }
     const double n = double(state.iterations());
     state.counters["first_ratio"] = firsts / fulls;
+    state.counters["unprepared_ratio"] = unprepared / fulls;
     state.counters["first_ms"] = firsts / n * 1e3;
+    state.counters["unprepared_ms"] = unprepared / n * 1e3;
     state.counters["full_ms"] = fulls / n * 1e3;
 }
 
@@ -171,7 +186,8 @@ BENCHMARK(BM_FullRecolourVsPlainLoop)->UseManualTime()->Unit(benchmark::kMillise
 // short.
 BENCHMARK(BM_GestureAndDeleteVsFullRecolour)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
-// Each iteration also times a full recolour; at 10^7 surfels an iteration takes about a second.
+// Each iteration also times an unprepared colouring and a full recolour, and waits for a prepared sort: at
+// 10^7 surfels an iteration takes a few seconds.
 BENCHMARK(BM_FirstColouringVsFullRecolour)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
