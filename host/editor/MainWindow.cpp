@@ -246,7 +246,8 @@ QString MainWindow::keysText()
                           "other than Navigate, and its keys work wherever the focus is. The Vomex tool: Delete "
                           "takes its last primitive back, Ctrl+Z takes the newest primitive of the active object "
                           "back (again and again), Ctrl+Shift+Z puts them back in order, F1 writes the active "
-                          "object's tree to quicksave.hf.");
+                          "object's tree to quicksave.hf, Escape cancels the gesture in progress (so does "
+                          "releasing the button outside the view).");
 }
 
 void MainWindow::showKeys()
