@@ -157,7 +157,27 @@ bool writeAsPly(const QString& out, const Object& object, QString* reason)
     return ply && ply->write(out, object, PlyFormat::BinaryLittleEndian, reason);
 }
 
+// A model read whole, with its estimated normals and radii and its file's rows: a LAS file of 1,000,000
+// points read and estimated peaks at about 240 MB.
+constexpr std::uint64_t bytesPerPointInMemory = 320;
+// An ASCII point file's line holds a point in about 20 bytes or more.
+constexpr std::uint64_t asciiBytesPerPoint = 20;
+
 } // namespace
+
+std::uint64_t ModelColorizer::memoryNeeded(const QString& model)
+{
+    if (AsciiModel::takesPath(model))
+        return ModelColorizer::processMemory + std::uint64_t(std::max<qint64>(0, QFileInfo(model).size())) /
+                                                   asciiBytesPerPoint * bytesPerPointInMemory;
+    if (isLas(model))
+        return ModelColorizer::processMemory;
+    const std::unique_ptr<PlyStreamColorizer> stream = PlyStreamColorizer::open(model, nullptr);
+    if (!stream || (stream->format() != PlyFormat::Ascii && stream->hasNormals() && stream->hasRadii()))
+        return ModelColorizer::processMemory;
+    return ModelColorizer::processMemory + stream->vertexCount() * bytesPerPointInMemory +
+           std::uint64_t(QFileInfo(model).size());
+}
 
 QString ModelColorizer::outputSuffix(const QString& model)
 {

@@ -40,6 +40,13 @@ public:
     // The suffix a coloured model is written under: an ASCII point file's own, .las for a LAS file, .ply
     // otherwise.
     static QString outputSuffix(const QString& model);
+    // The memory the batch process takes with the chunks of a streamed model, in bytes: a streamed
+    // 10,000,000-point file peaks at about 22 MB.
+    static constexpr std::uint64_t processMemory = std::uint64_t{64} << 20;
+    // The memory colouring model into a file of its own format takes at most, in bytes, judged from its
+    // header: processMemory for a streamed model, and all of its points with their estimates for one read
+    // whole. A model whose header cannot be read fails at once and takes processMemory.
+    static std::uint64_t memoryNeeded(const QString& model);
 
 private:
     Result colorAscii(const QString& model, const QString& out, const Picture* picture);
