@@ -1,279 +1,372 @@
 // vomex-batch: colours point models with a Vomex scene file, without a window or a display. It reads each
-// model and the scene through the editor's own code (PLY and LAS models and ASCII point files, normal and
-// radius estimation, the scene file reader), colours the model with the scene's tree (points no primitive
-// claims keep the model's own colours when its file has colours, and turn grey when it has none), and writes
-// the coloured model (in the format it came in; an ASCII or LAS one as PLY to a name ending in .ply), the tree
-// as a HyperFun program and a picture of the model, as asked. A binary PLY model that has its normals and
-// radii, and a LAS model written as LAS, is coloured a chunk of points at a time, in bounded memory, unless a
-// picture is asked for.
+// model and the scene through the editor's own code (ModelColorizer), and writes the coloured model, the tree
+// as a HyperFun program and a picture of the model, as asked. With --models-from it colours one share of a
+// survey's models for a task of an array job (ModelList, ShareSplit, ShareRun), keeping the share's report in
+// the output folder; --summarize sums those reports and --plan prints the split without colouring.
 //
 // Exit status: 0 when everything asked was done, 2 for a command line it cannot use (nothing to do, a picture
 // too large, two models that would be written to one file), 1 when a file cannot be read or written (with the
 // reader's or writer's message on the standard error stream) or memory runs out. A scene whose tree makes no
 // HyperFun program for --hf, because it has no primitive ("No data to export !") or a node name would break
 // the program, also exits 1 before anything is written, and leaves the --hf file as it was: what was asked
-// cannot be done, and a script must not take an earlier program for this scene's.
-#include "AsciiModel.h"
-#include "Camera.h"
+// cannot be done, and a script must not take an earlier program for this scene's. A share whose model failed
+// exits 1 after colouring the others, and so does --summarize of shares that are missing or failed.
+#include "ArrayTask.h"
 #include "ColorVomexTree.h"
 #include "DefaultNodeFactory.h"
-#include "DeviceTools.h"
-#include "FrameBuffer.h"
 #include "HyperFunExport.h"
-#include "LasModel.h"
-#include "LasStreamColorizer.h"
-#include "NormalEstimator.h"
+#include "ModelColorizer.h"
+#include "ModelList.h"
 #include "Object.h"
 #include "ParallelFor.h"
 #include "PlainTextureLibrary.h"
-#include "PlyModel.h"
-#include "PlyStreamColorizer.h"
 #include "SceneFileReader.h"
-#include "SplatRenderer.h"
-#include "StatusBar.h"
-#include "SurfelCollection.h"
+#include "ShareReport.h"
+#include "ShareRun.h"
+#include "ShareSummary.h"
 #include "VomexIOException.h"
-#include "VomexNode.h"
 
-#include <QBuffer>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QImage>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
-#include <QSaveFile>
 
+#include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <limits>
 #include <map>
-#include <memory>
 #include <new>
-#include <vector>
 
 namespace {
 
 constexpr int usageError = 2;
 constexpr int fileError = 1;
-constexpr unsigned unclaimedGrey = 0xFFA0A0A0u;
 
 void complain(const QString& message)
 {
     std::fprintf(stderr, "vomex-batch: %s\n", qPrintable(message));
 }
 
-struct Picture
-{
-    QString path;
-    int width = 1024;
-    int height = 768;
-};
-
-// Draws object seen from the editor's starting direction, fitted to the picture.
-bool writePicture(Object* object, const Picture& picture)
-{
-    Camera camera;
-    camera.setViewport(picture.width, picture.height);
-    SurfelCollection* surfels = object->getSurfelCollection();
-    constexpr float huge = std::numeric_limits<float>::max();
-    Vector3D low(huge, huge, huge), high(-huge, -huge, -huge);
-    for (unsigned i = 0; i < surfels->getNofSurfels(); ++i) {
-        const Vector3D p = surfels->getSurfel(i)->getPosition();
-        if (!isFinite(p))
-            continue;
-        for (int a = 0; a < 3; ++a) {
-            low[a] = std::min(low[a], p[a]);
-            high[a] = std::max(high[a], p[a]);
-        }
-    }
-    if (low.x() <= high.x())
-        camera.fit((low + high) * 0.5f, 0.5 * double(low.distance(high)));
-    SplatRenderer renderer;
-    FrameBuffer frame;
-    renderer.render({object}, camera, frame);
-    // Encoded in memory and written through a save file, so that a full disk leaves no half picture and the
-    // message gives the system's reason.
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QSaveFile file(picture.path);
-    QString reason;
-    if (!frame.image().save(&buffer, "PNG"))
-        reason = QStringLiteral("the picture cannot be encoded");
-    else if (!file.open(QIODevice::WriteOnly))
-        reason = file.errorString();
-    else if (DeviceTools::writeAll(&file, png.constData(), png.size(), &reason) && !file.commit())
-        reason = file.errorString();
-    if (!reason.isEmpty()) {
-        complain(QStringLiteral("cannot write the picture %1: %2").arg(picture.path, reason));
-        return false;
-    }
-    return true;
-}
-
-// The colours the tree gives a chunk of points: what colouring the whole object gives those points. Unclaimed
-// points keep the colour the chunk came with when that is the file's own (keepFileColors), as the editor
-// keeps a coloured model's colours, and are grey otherwise. A point's colour depends on it alone, so the
-// chunk (a PlyChunk or a LasChunk) is shared out among all cores.
-template <typename Chunk> void colorChunk(const ColorVomexTree& tree, const Chunk& chunk, bool keepFileColors)
-{
-    parallelFor(chunk.count, 2048, [&](std::size_t begin, std::size_t end) {
-        const std::vector<unsigned> before(chunk.colors + begin, chunk.colors + end);
-        std::fill(chunk.colors + begin, chunk.colors + end, VomexNode::noColor);
-        if (tree.getRoot())
-            tree.getRoot()->colorsAt(chunk.positions + begin, end - begin, chunk.colors + begin);
-        for (std::size_t i = begin; i < end; ++i)
-            if (chunk.colors[i] == VomexNode::noColor)
-                chunk.colors[i] = keepFileColors ? before[i - begin] : unclaimedGrey;
-    });
-}
-
-// Estimates what the model's file lacked and colours the object with the tree. One tree colours every model:
-// it takes each model's own colours, or none, before colouring it.
-void colorObject(Object* object, bool normals, bool radii, ColorVomexTree& tree)
-{
-    if (!normals || !radii)
-        NormalEstimator::estimate(*object, !normals && !radii ? NormalEstimator::Estimate::NormalsAndRadii
-                                           : !normals         ? NormalEstimator::Estimate::Normals
-                                                              : NormalEstimator::Estimate::Radii);
-    tree.rememberFileColors(*object->getSurfelCollection());
-    tree.colorObject(object);
-}
-
-// Writes the coloured object through write to out (if set) and its picture (if asked for); false, reported,
-// when one cannot be written.
-bool writeColored(Object* object, const QString& out, const std::function<bool(QString*)>& write,
-                  const Picture* picture)
-{
-    QString error;
-    if (!out.isEmpty() && !write(&error)) {
-        complain(out + QStringLiteral(": ") + error);
-        return false;
-    }
-    return !picture || writePicture(object, *picture);
-}
-
-// Colours the model stream reads (a PlyStreamColorizer or a LasStreamColorizer) a chunk at a time into out;
-// false (reported) when a file could not be read or written.
-template <typename Stream>
-bool colorStreamed(Stream& stream, const ColorVomexTree& tree, const QString& model, const QString& out)
-{
-    QString error;
-    const bool written = stream.colorize(
-        out,
-        [&tree, keep = stream.hasColors()](const auto& chunk) {
-            colorChunk(tree, chunk, keep);
-            return true;
-        },
-        &error);
-    if (!written)
-        complain((stream.failedWriting() ? out : model) + QStringLiteral(": ") + error);
-    return written;
-}
-
-bool namesPly(const QString& path)
-{
-    return QFileInfo(path).suffix().compare(QLatin1String("ply"), Qt::CaseInsensitive) == 0;
-}
-
-// Colours an ASCII point model, written back as it came or as PLY to a name ending in .ply.
-bool colorAsciiModel(const QString& model, ColorVomexTree& tree, const QString& out, const Picture* picture)
-{
-    QString error;
-    std::unique_ptr<AsciiModel> ascii = AsciiModel::read(model, &error);
-    if (!ascii) {
-        complain(model + QStringLiteral(": ") + error);
-        return false;
-    }
-    std::unique_ptr<Object> object = ascii->takeObject();
-    colorObject(object.get(), ascii->hasNormals(), ascii->hasRadii(), tree);
-    return writeColored(
-        object.get(), out,
-        [&](QString* reason) {
-            if (!namesPly(out))
-                return ascii->write(out, *object, reason);
-            const std::unique_ptr<PlyModel> ply = PlyModel::ofObject(*object, reason);
-            return ply && ply->write(out, *object, PlyFormat::BinaryLittleEndian, reason);
-        },
-        picture);
-}
-
-bool isLas(const QString& model)
-{
-    const QString suffix = QFileInfo(model).suffix().toLower();
-    return suffix == QLatin1String("las") || suffix == QLatin1String("laz");
-}
-
-// Colours a LAS model, written back as LAS, or as PLY to a name ending in .ply. Streamed in bounded memory when
-// written as LAS with no picture: its colours depend on the positions alone, so no estimate is needed.
-// Otherwise read whole, with the estimates a picture or a PLY file needs.
-bool colorLasModel(const QString& model, ColorVomexTree& tree, const QString& out, const Picture* picture)
-{
-    QString error;
-    if (!picture && !out.isEmpty() && !namesPly(out)) {
-        std::unique_ptr<LasStreamColorizer> stream = LasStreamColorizer::open(model, &error);
-        if (!stream) {
-            complain(model + QStringLiteral(": ") + error);
-            return false;
-        }
-        return colorStreamed(*stream, tree, model, out);
-    }
-    std::unique_ptr<LasModel> las = LasModel::read(model, &error);
-    if (!las) {
-        complain(model + QStringLiteral(": ") + error);
-        return false;
-    }
-    std::unique_ptr<Object> object = las->takeObject();
-    const bool asPly = namesPly(out);
-    if (picture || asPly)
-        NormalEstimator::estimate(*object, NormalEstimator::Estimate::NormalsAndRadii);
-    tree.rememberFileColors(*object->getSurfelCollection());
-    tree.colorObject(object.get());
-    return writeColored(
-        object.get(), out,
-        [&](QString* reason) {
-            if (!asPly)
-                return las->write(out, *object, reason);
-            const std::unique_ptr<PlyModel> ply = PlyModel::ofObject(*object, reason);
-            return ply && ply->write(out, *object, PlyFormat::BinaryLittleEndian, reason);
-        },
-        picture);
-}
-
-// Colours one model; false (reported) when a file could not be read or written.
-bool colorModel(const QString& model, ColorVomexTree& tree, const QString& out, const Picture* picture)
-{
-    if (AsciiModel::takesPath(model))
-        return colorAsciiModel(model, tree, out, picture);
-    if (isLas(model))
-        return colorLasModel(model, tree, out, picture);
-    QString error;
-    // Bounded memory: only a binary file that needs no estimate and no picture can be coloured as it is read.
-    if (!picture && !out.isEmpty()) {
-        std::unique_ptr<PlyStreamColorizer> stream = PlyStreamColorizer::open(model, &error);
-        if (!stream) {
-            complain(model + QStringLiteral(": ") + error);
-            return false;
-        }
-        if (stream->format() != PlyFormat::Ascii && stream->hasNormals() && stream->hasRadii())
-            return colorStreamed(*stream, tree, model, out);
-    }
-
-    std::unique_ptr<PlyModel> ply = PlyModel::read(model, &error);
-    if (!ply) {
-        complain(model + QStringLiteral(": ") + error);
-        return false;
-    }
-    std::unique_ptr<Object> object = ply->takeObject();
-    colorObject(object.get(), ply->hasNormals(), ply->hasRadii(), tree);
-    return writeColored(
-        object.get(), out, [&](QString* reason) { return ply->write(out, *object, ply->format(), reason); },
-        picture);
-}
-
 // The largest picture side --size takes: a 16384 x 16384 frame already takes a few GiB.
 constexpr int maximumPictureSide = 16384;
+
+// The largest share count --share and --plan take, and the largest --threads.
+constexpr int maximumShares = 1000000;
+constexpr int maximumThreads = 4096;
+
+struct Options
+{
+    QCommandLineOption model{
+        QStringLiteral("model"),
+        QStringLiteral("A point model, or a folder of them (any of the suffixes above); may "
+                       "be repeated."),
+        QStringLiteral("file")};
+    QCommandLineOption modelsFrom{
+        QStringLiteral("models-from"),
+        QStringLiteral(
+            "A survey's models: a file naming one model a line (relative paths from the file's "
+            "folder), or a folder searched with its subfolders. --out names the folder that receives "
+            "each coloured model under its path relative to the list's folder (or to the deepest "
+            "folder holding them all) or to the folder searched, and the share's report "
+            ".vomex-share-I.json. An output already complete is skipped."),
+        QStringLiteral("list")};
+    QCommandLineOption share{
+        QStringLiteral("share"),
+        QStringLiteral(
+            "With --models-from, colour only share I of N (counted from 1): the models sorted by path, "
+            "split so that each share has about as many bytes. Without it, an array task's "
+            "SLURM_ARRAY_TASK_ID counted from SLURM_ARRAY_TASK_MIN gives share 1, 2, ... of "
+            "SLURM_ARRAY_TASK_COUNT; otherwise all models are one share, 1/1."),
+        QStringLiteral("I/N")};
+    QCommandLineOption plan{
+        QStringLiteral("plan"),
+        QStringLiteral("With --models-from, print how its models split into N shares (models, "
+                       "bytes and the memory a share's task needs) and colour nothing."),
+        QStringLiteral("N")};
+    QCommandLineOption summarize{QStringLiteral("summarize"),
+                                 QStringLiteral("Sum the share reports in the folder: shares reported and "
+                                                "missing, models, points, seconds and each failure; exit 1 "
+                                                "unless every share reported and none failed."),
+                                 QStringLiteral("folder")};
+    QCommandLineOption threads{
+        QStringLiteral("threads"),
+        QStringLiteral("Colour on at most N threads (default: SLURM_CPUS_PER_TASK when "
+                       "set, otherwise every core the process may run on)."),
+        QStringLiteral("N")};
+    QCommandLineOption scene{QStringLiteral("scene"), QStringLiteral("The scene file to colour with."),
+                             QStringLiteral("file")};
+    QCommandLineOption out{
+        QStringLiteral("out"),
+        QStringLiteral("Write the coloured model, in the format it came in (an ASCII point "
+                       "file or a LAS file to a name ending in .ply as PLY)."),
+        QStringLiteral("file")};
+    QCommandLineOption hf{QStringLiteral("hf"), QStringLiteral("Write the tree as a HyperFun program."),
+                          QStringLiteral("file")};
+    QCommandLineOption png{QStringLiteral("png"), QStringLiteral("Write a picture of the coloured model."),
+                           QStringLiteral("file")};
+    QCommandLineOption size{QStringLiteral("size"),
+                            QStringLiteral("The picture's size in pixels (default 1024x768)."),
+                            QStringLiteral("WxH"), QStringLiteral("1024x768")};
+};
+
+// The count a whole-number option holds, from 1 to most; 0 (reported) otherwise.
+int countOption(const QCommandLineParser& parser, const QCommandLineOption& option, int most)
+{
+    bool ok = false;
+    const int value = parser.value(option).toInt(&ok);
+    if (ok && value >= 1 && value <= most)
+        return value;
+    complain(QStringLiteral("--%1 takes a whole number from 1 to %2").arg(option.names().front()).arg(most));
+    return 0;
+}
+
+// The scene's tree with what it needs to live.
+struct LoadedScene
+{
+    PlainTextureLibrary textures;
+    DefaultNodeFactory factory;
+    ColorVomexTree tree;
+    Object owner{QStringLiteral("scene")};
+};
+
+// Reads the scene and writes its HyperFun program if asked; 0, or the exit status of a failure (reported).
+int loadScene(const QCommandLineParser& parser, const Options& o, LoadedScene& scene)
+{
+    try {
+        readSceneFile(&scene.tree, &scene.owner, scene.textures, nullptr, scene.factory,
+                      parser.value(o.scene));
+    } catch (const VomexIOException& e) {
+        complain(parser.value(o.scene) + QStringLiteral(": ") + e.getMessage());
+        return fileError;
+    }
+    if (!parser.isSet(o.hf))
+        return 0;
+    const QString hf = parser.value(o.hf);
+    // A tree without primitives has no program: the file stays as it was, as the editor's export leaves it,
+    // and the run stops before writing anything, so that a script does not take an earlier program for this
+    // scene's.
+    const HyperFunExport::Result written = HyperFunExport::writeFile(&scene.tree, hf);
+    if (written == HyperFunExport::Result::NoData) {
+        complain(hf + QStringLiteral(": No data to export !"));
+        return fileError;
+    }
+    if (written == HyperFunExport::Result::NameRefused) {
+        complain(hf + QStringLiteral(": ") + HyperFunExport::nameProblem(scene.tree));
+        return fileError;
+    }
+    if (written == HyperFunExport::Result::OpenFailed || written == HyperFunExport::Result::WriteFailed) {
+        complain(QStringLiteral("cannot write the HyperFun program %1").arg(hf));
+        return fileError;
+    }
+    return 0;
+}
+
+// Reads --models-from; the exit status of a failure (reported) in *status otherwise.
+std::optional<ModelList> readModelList(const QCommandLineParser& parser, const Options& o, int* status)
+{
+    QString error;
+    bool refused = false;
+    std::optional<ModelList> list =
+        ModelList::read(parser.value(o.modelsFrom), parser.value(o.out), &error, &refused);
+    if (!list) {
+        complain(error);
+        *status = refused ? usageError : fileError;
+    }
+    return list;
+}
+
+int printPlan(const QCommandLineParser& parser, const Options& o)
+{
+    const int shares = countOption(parser, o.plan, maximumShares);
+    if (shares == 0)
+        return usageError;
+    int status = 0;
+    const std::optional<ModelList> list = readModelList(parser, o, &status);
+    if (!list)
+        return status;
+    for (int index = 1; index <= shares; ++index) {
+        std::uint64_t bytes = 0, memory = ModelColorizer::processMemory;
+        const std::vector<ModelList::Model> models = list->share(Share(index, shares));
+        for (const ModelList::Model& model : models) {
+            bytes += model.bytes;
+            memory = std::max(memory, ModelColorizer::memoryNeeded(model.path));
+        }
+        std::printf("share %d/%d: %zu models, %llu bytes, memory %llu MiB\n", index, shares, models.size(),
+                    static_cast<unsigned long long>(bytes),
+                    static_cast<unsigned long long>((memory + (1u << 20) - 1) >> 20));
+    }
+    return 0;
+}
+
+int colorShare(const QCommandLineParser& parser, const Options& o)
+{
+    if (parser.isSet(o.model) || parser.isSet(o.png)) {
+        complain(QStringLiteral("--models-from takes no --model and no --png (see --help)"));
+        return usageError;
+    }
+    if (!parser.isSet(o.scene) || !parser.isSet(o.out)) {
+        complain(QStringLiteral("--models-from needs --scene and --out (see --help)"));
+        return usageError;
+    }
+    Share share;
+    QString error;
+    if (parser.isSet(o.share)) {
+        const std::optional<Share> given = Share::parse(parser.value(o.share), &error);
+        if (!given) {
+            complain(error);
+            return usageError;
+        }
+        share = *given;
+    } else if (const std::optional<Share> task =
+                   ArrayTask::share(QProcessEnvironment::systemEnvironment(), &error)) {
+        share = *task;
+    } else if (!error.isEmpty()) {
+        complain(error);
+        return usageError;
+    }
+    int status = 0;
+    const std::optional<ModelList> list = readModelList(parser, o, &status);
+    if (!list)
+        return status;
+    const QString out = parser.value(o.out);
+    if (!QDir().mkpath(out)) {
+        complain(QStringLiteral("cannot make the folder %1").arg(out));
+        return fileError;
+    }
+    QFile sceneFile(parser.value(o.scene));
+    const QByteArray digest =
+        sceneFile.open(QIODevice::ReadOnly)
+            ? QCryptographicHash::hash(sceneFile.readAll(), QCryptographicHash::Sha256).toHex()
+            : QByteArray();
+    LoadedScene scene;
+    if (const int failed = loadScene(parser, o, scene))
+        return failed;
+
+    ModelColorizer colorizer(scene.tree);
+    const int threads = int(ThreadPool::instance().workerCount() + 1);
+    ShareRun run(colorizer, out,
+                 ShareReport(share, QFileInfo(parser.value(o.scene)).absoluteFilePath(), digest,
+                             QStringLiteral(VOMEX_VERSION), threads));
+    const std::vector<ModelList::Model> models = list->share(share);
+    const bool done = run.run(models, complain);
+    const ShareReport& report = run.report();
+    const auto outcomes = [&report](ShareReport::Outcome outcome) {
+        return std::count_if(report.entries().begin(), report.entries().end(),
+                             [outcome](const ShareReport::Entry& e) { return e.outcome == outcome; });
+    };
+    complain(
+        QStringLiteral("share %1: %2 models: %3 coloured, %4 skipped as complete, %5 failed; %6 points in "
+                       "%7 s on %8 threads")
+            .arg(share.text())
+            .arg(models.size())
+            .arg(outcomes(ShareReport::Outcome::Colored))
+            .arg(outcomes(ShareReport::Outcome::Skipped))
+            .arg(outcomes(ShareReport::Outcome::Failed))
+            .arg(report.points())
+            .arg(report.seconds(), 0, 'f', 1)
+            .arg(threads));
+    return done ? 0 : fileError;
+}
+
+int colorModels(const QCommandLineParser& parser, const Options& o)
+{
+    if (parser.isSet(o.share)) {
+        complain(QStringLiteral("--share needs --models-from (see --help)"));
+        return usageError;
+    }
+    if (!parser.isSet(o.scene) || !parser.isSet(o.model)) {
+        complain(QStringLiteral("--model and --scene are needed (see --help)"));
+        return usageError;
+    }
+    ModelColorizer::Picture picture;
+    if (parser.isSet(o.png)) {
+        const QRegularExpressionMatch size =
+            QRegularExpression(QStringLiteral("^([1-9][0-9]{0,4})x([1-9][0-9]{0,4})$"))
+                .match(parser.value(o.size));
+        if (!size.hasMatch()) {
+            complain(QStringLiteral("--size takes WxH, for instance 1024x768"));
+            return usageError;
+        }
+        picture.width = size.captured(1).toInt();
+        picture.height = size.captured(2).toInt();
+        if (picture.width > maximumPictureSide || picture.height > maximumPictureSide) {
+            complain(QStringLiteral("--size takes at most %1 pixels a side").arg(maximumPictureSide));
+            return usageError;
+        }
+    }
+    if (!parser.isSet(o.out) && !parser.isSet(o.hf) && !parser.isSet(o.png)) {
+        complain(QStringLiteral("nothing to do: give --out, --hf or --png (see --help)"));
+        return usageError;
+    }
+
+    QStringList models;
+    bool folder = false;
+    for (const QString& given : parser.values(o.model)) {
+        if (QFileInfo(given).isDir()) {
+            folder = true;
+            for (const QFileInfo& file :
+                 QDir(given).entryInfoList(ModelList::patterns(), QDir::Files, QDir::Name))
+                models << file.filePath();
+        } else {
+            models << given;
+        }
+    }
+    if (models.isEmpty()) {
+        complain(QStringLiteral("no model to colour: the folders given hold no %1 file")
+                     .arg(ModelList::patterns().join(QLatin1Char(' '))));
+        return usageError;
+    }
+    const bool many = folder || models.size() > 1;
+    const auto outputFor = [many](const QString& option, const QString& model, const QString& suffix) {
+        if (option.isEmpty() || !many)
+            return option;
+        return QDir(option).filePath(QFileInfo(model).completeBaseName() + suffix);
+    };
+    // Two models of one name from different folders would be written to one file, the second replacing the
+    // first; refused before anything is written.
+    for (const auto& [option, png] : {std::pair{&o.out, false}, std::pair{&o.png, true}}) {
+        if (!parser.isSet(*option))
+            continue;
+        std::map<QString, QString> modelOf;
+        for (const QString& model : models) {
+            const QString suffix = png ? QStringLiteral(".png") : ModelColorizer::outputSuffix(model);
+            const QString output =
+                QFileInfo(outputFor(parser.value(*option), model, suffix)).absoluteFilePath();
+            const auto [taken, added] = modelOf.emplace(output, model);
+            if (!added) {
+                complain(QStringLiteral("%1 and %2 would both be written to %3")
+                             .arg(taken->second, model, QDir::toNativeSeparators(output)));
+                return usageError;
+            }
+        }
+    }
+    for (const QCommandLineOption* option : {&o.out, &o.png})
+        if (many && parser.isSet(*option) && !QDir().mkpath(parser.value(*option))) {
+            complain(QStringLiteral("cannot make the folder %1").arg(parser.value(*option)));
+            return fileError;
+        }
+
+    LoadedScene scene;
+    if (const int failed = loadScene(parser, o, scene))
+        return failed;
+    ModelColorizer colorizer(scene.tree);
+    int status = 0;
+    for (const QString& model : models) {
+        ModelColorizer::Picture forModel = picture;
+        forModel.path = outputFor(parser.value(o.png), model, QStringLiteral(".png"));
+        const ModelColorizer::Result colored =
+            colorizer.color(model, outputFor(parser.value(o.out), model, ModelColorizer::outputSuffix(model)),
+                            parser.isSet(o.png) ? &forModel : nullptr);
+        if (!colored.ok) {
+            complain(colored.error);
+            status = fileError;
+        }
+    }
+    return status;
+}
 
 int run(int argc, char** argv)
 {
@@ -287,28 +380,14 @@ int run(int argc, char** argv)
         "Colours point models (PLY, LAS: .las, or ASCII point files: .xyz .txt .asc .csv .pts) with a Vomex "
         "scene file (.vmx), without a window.\n"
         "With several --model options, or a folder of models, --out and --png name folders that receive one "
-        "file per model, named after it (with its own suffix for an ASCII point file)."));
+        "file per model, named after it (with its own suffix for an ASCII point file).\n"
+        "With --models-from, a task of an array job colours its share of a survey's models into the folder "
+        "--out names."));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption modelOption(
-        QStringLiteral("model"),
-        QStringLiteral("A point model, or a folder of them (any of the suffixes above); may be repeated."),
-        QStringLiteral("file"));
-    const QCommandLineOption sceneOption(QStringLiteral("scene"), QStringLiteral("The scene file to colour with."),
-                                         QStringLiteral("file"));
-    const QCommandLineOption outOption(
-        QStringLiteral("out"),
-        QStringLiteral("Write the coloured model, in the format it came in (an ASCII point "
-                       "file or a LAS file to a name ending in .ply as PLY)."),
-        QStringLiteral("file"));
-    const QCommandLineOption hfOption(QStringLiteral("hf"), QStringLiteral("Write the tree as a HyperFun program."),
-                                      QStringLiteral("file"));
-    const QCommandLineOption pngOption(QStringLiteral("png"), QStringLiteral("Write a picture of the coloured model."),
-                                       QStringLiteral("file"));
-    const QCommandLineOption sizeOption(QStringLiteral("size"),
-                                        QStringLiteral("The picture's size in pixels (default 1024x768)."),
-                                        QStringLiteral("WxH"), QStringLiteral("1024x768"));
-    parser.addOptions({modelOption, sceneOption, outOption, hfOption, pngOption, sizeOption});
+    const Options o;
+    parser.addOptions({o.model, o.modelsFrom, o.share, o.plan, o.summarize, o.threads, o.scene, o.out, o.hf,
+                       o.png, o.size});
     if (!parser.parse(app.arguments())) {
         complain(parser.errorText() + QStringLiteral("\n\n") + parser.helpText());
         return usageError;
@@ -322,128 +401,35 @@ int run(int argc, char** argv)
         return 0;
     }
     if (!parser.positionalArguments().isEmpty()) {
-        complain(QStringLiteral("unexpected argument %1 (see --help)").arg(parser.positionalArguments().front()));
+        complain(
+            QStringLiteral("unexpected argument %1 (see --help)").arg(parser.positionalArguments().front()));
         return usageError;
     }
-    if (!parser.isSet(sceneOption) || !parser.isSet(modelOption)) {
-        complain(QStringLiteral("--model and --scene are needed (see --help)"));
-        return usageError;
-    }
-    Picture picture;
-    if (parser.isSet(pngOption)) {
-        const QRegularExpressionMatch size =
-            QRegularExpression(QStringLiteral("^([1-9][0-9]{0,4})x([1-9][0-9]{0,4})$")).match(parser.value(sizeOption));
-        if (!size.hasMatch()) {
-            complain(QStringLiteral("--size takes WxH, for instance 1024x768"));
+    if (parser.isSet(o.summarize)) {
+        if (parser.optionNames().size() != 1) {
+            complain(QStringLiteral("--summarize takes no other option (see --help)"));
             return usageError;
         }
-        picture.width = size.captured(1).toInt();
-        picture.height = size.captured(2).toInt();
-        if (picture.width > maximumPictureSide || picture.height > maximumPictureSide) {
-            complain(QStringLiteral("--size takes at most %1 pixels a side").arg(maximumPictureSide));
+        const ShareSummary summary = ShareSummary::of(parser.value(o.summarize));
+        std::printf("%s", qPrintable(summary.text()));
+        return summary.complete() ? 0 : fileError;
+    }
+    if (parser.isSet(o.plan) && !parser.isSet(o.modelsFrom)) {
+        complain(QStringLiteral("--plan needs --models-from (see --help)"));
+        return usageError;
+    }
+    if (parser.isSet(o.plan))
+        return printPlan(parser, o);
+    // The pool takes its size on first use, before the scene is read.
+    if (parser.isSet(o.threads)) {
+        const int threads = countOption(parser, o.threads, maximumThreads);
+        if (threads == 0)
             return usageError;
-        }
+        limitCores(std::size_t(threads));
+    } else {
+        limitCores(ArrayTask::cpus(QProcessEnvironment::systemEnvironment()));
     }
-    if (!parser.isSet(outOption) && !parser.isSet(hfOption) && !parser.isSet(pngOption)) {
-        complain(QStringLiteral("nothing to do: give --out, --hf or --png (see --help)"));
-        return usageError;
-    }
-
-    // A compressed LAS file is taken too, so that its message says why it is not coloured.
-    QStringList patterns = {QStringLiteral("*.ply"), QStringLiteral("*.las"), QStringLiteral("*.laz")};
-    for (const QString& suffix : AsciiModel::suffixes())
-        patterns << QStringLiteral("*.") + suffix;
-    QStringList models;
-    bool folder = false;
-    for (const QString& given : parser.values(modelOption)) {
-        if (QFileInfo(given).isDir()) {
-            folder = true;
-            for (const QFileInfo& file : QDir(given).entryInfoList(patterns, QDir::Files, QDir::Name))
-                models << file.filePath();
-        } else {
-            models << given;
-        }
-    }
-    if (models.isEmpty()) {
-        complain(QStringLiteral("no model to colour: the folders given hold no %1 file")
-                     .arg(patterns.join(QLatin1Char(' '))));
-        return usageError;
-    }
-    const bool many = folder || models.size() > 1;
-    // A coloured model keeps the suffix of an ASCII point file, written back in its format; a LAS one is
-    // written as LAS.
-    const auto modelSuffix = [](const QString& model) {
-        return AsciiModel::takesPath(model) ? QStringLiteral(".") + QFileInfo(model).suffix()
-               : isLas(model)               ? QStringLiteral(".las")
-                                            : QStringLiteral(".ply");
-    };
-    const auto outputFor = [many](const QString& option, const QString& model, const QString& suffix) {
-        if (option.isEmpty() || !many)
-            return option;
-        return QDir(option).filePath(QFileInfo(model).completeBaseName() + suffix);
-    };
-    // Two models of one name from different folders would be written to one file, the second replacing the
-    // first; refused before anything is written.
-    for (const auto& [option, png] : {std::pair{&outOption, false}, std::pair{&pngOption, true}}) {
-        if (!parser.isSet(*option))
-            continue;
-        std::map<QString, QString> modelOf;
-        for (const QString& model : models) {
-            const QString suffix = png ? QStringLiteral(".png") : modelSuffix(model);
-            const QString output = QFileInfo(outputFor(parser.value(*option), model, suffix)).absoluteFilePath();
-            const auto [taken, added] = modelOf.emplace(output, model);
-            if (!added) {
-                complain(QStringLiteral("%1 and %2 would both be written to %3")
-                             .arg(taken->second, model, QDir::toNativeSeparators(output)));
-                return usageError;
-            }
-        }
-    }
-    for (const QCommandLineOption* option : {&outOption, &pngOption})
-        if (many && parser.isSet(*option) && !QDir().mkpath(parser.value(*option))) {
-            complain(QStringLiteral("cannot make the folder %1").arg(parser.value(*option)));
-            return fileError;
-        }
-
-    PlainTextureLibrary textures;
-    DefaultNodeFactory factory;
-    ColorVomexTree tree;
-    Object scene(QStringLiteral("scene"));
-    try {
-        readSceneFile(&tree, &scene, textures, nullptr, factory, parser.value(sceneOption));
-    } catch (const VomexIOException& e) {
-        complain(parser.value(sceneOption) + QStringLiteral(": ") + e.getMessage());
-        return fileError;
-    }
-    if (parser.isSet(hfOption)) {
-        const QString hf = parser.value(hfOption);
-        // A tree without primitives has no program: the file stays as it was, as the editor's export leaves
-        // it, and the run stops before writing anything, so that a script does not take an earlier program
-        // for this scene's.
-        const HyperFunExport::Result written = HyperFunExport::writeFile(&tree, hf);
-        if (written == HyperFunExport::Result::NoData) {
-            complain(hf + QStringLiteral(": No data to export !"));
-            return fileError;
-        }
-        if (written == HyperFunExport::Result::NameRefused) {
-            complain(hf + QStringLiteral(": ") + HyperFunExport::nameProblem(tree));
-            return fileError;
-        }
-        if (written == HyperFunExport::Result::OpenFailed || written == HyperFunExport::Result::WriteFailed) {
-            complain(QStringLiteral("cannot write the HyperFun program %1").arg(hf));
-            return fileError;
-        }
-    }
-
-    int status = 0;
-    for (const QString& model : models) {
-        Picture forModel = picture;
-        forModel.path = outputFor(parser.value(pngOption), model, QStringLiteral(".png"));
-        if (!colorModel(model, tree, outputFor(parser.value(outOption), model, modelSuffix(model)),
-                        parser.isSet(pngOption) ? &forModel : nullptr))
-            status = fileError;
-    }
-    return status;
+    return parser.isSet(o.modelsFrom) ? colorShare(parser, o) : colorModels(parser, o);
 }
 
 } // namespace

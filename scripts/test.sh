@@ -16,3 +16,7 @@ ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$top/tests/support/lsan.s
     ctest --test-dir "$top/build/sanitize" --output-on-failure -j "$(nproc)"
 
 "$top/scripts/fuzz.sh" 60
+
+# The array job on a one-node Slurm cluster of this machine; prints a SKIPPED line with the reason where the
+# daemons cannot run.
+bash "$top/scripts/slurm/test-cluster.sh" "$top/build"

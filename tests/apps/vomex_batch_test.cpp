@@ -4,21 +4,29 @@
 #include "LasModel.h"
 #include "LasTestFiles.h"
 #include "Object.h"
+#include "ParallelFor.h"
 #include "PlyModel.h"
 #include "SurfelCollection.h"
+#include "SurveyTiles.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 #include <sys/stat.h>
@@ -140,9 +148,17 @@ protected:
         file.write(text);
     }
     QString path(const QString& name) const { return dir.filePath(name); }
-    BatchRun run(const QStringList& arguments)
+    // Runs the batch command with arguments, in an environment without Slurm's variables but those given.
+    BatchRun run(const QStringList& arguments, const QStringList& slurmVariables = {})
     {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString& name : environment.keys())
+            if (name.startsWith("SLURM_"))
+                environment.remove(name);
+        for (const QString& variable : slurmVariables)
+            environment.insert(variable.section('=', 0, 0), variable.section('=', 1));
         QProcess batch;
+        batch.setProcessEnvironment(environment);
         batch.start(QStringLiteral(VOMEX_BATCH_PATH), arguments);
         EXPECT_TRUE(batch.waitForFinished(60000));
         return {batch.exitStatus() == QProcess::NormalExit ? batch.exitCode() : -1, batch.readAllStandardOutput(),
@@ -378,6 +394,216 @@ TEST_F(VomexBatch, ColoursLasModelsInTheirOwnFormatBesidePlyModels)
     QFile streamed(path("out/b.las")), inMemory(path("pictured.las"));
     ASSERT_TRUE(streamed.open(QIODevice::ReadOnly) && inMemory.open(QIODevice::ReadOnly));
     EXPECT_TRUE(streamed.readAll() == inMemory.readAll()) << "streamed and in memory differ";
+}
+
+// A survey of eight tiles in two folders, PLY and LAS, for the share runs.
+class VomexBatchShares : public VomexBatch
+{
+protected:
+    void SetUp() override
+    {
+        VomexBatch::SetUp();
+        ASSERT_TRUE(QDir(dir.path()).mkpath("survey/ply") && QDir(dir.path()).mkpath("survey/las"));
+        for (int t = 0; t < 8; ++t)
+            write(tile(t), t % 2 ? survey::tileLas(t, 2000 + 100 * t) : survey::tilePly(t, 2000 + 100 * t));
+        write("survey.vmx", survey::surveyScene());
+    }
+    static QString tile(int t)
+    {
+        return QStringLiteral("survey/%1/t%2.%1").arg(t % 2 ? "las" : "ply").arg(t);
+    }
+    static QString output(int t) { return QStringLiteral("%1/t%2.%1").arg(t % 2 ? "las" : "ply").arg(t); }
+    QByteArray bytes(const QString& name) const
+    {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QJsonObject report(const QString& folder, int share) const
+    {
+        return QJsonDocument::fromJson(bytes(folder + QStringLiteral("/.vomex-share-%1.json").arg(share)))
+            .object();
+    }
+    QStringList shareRun(const QString& out, const QStringList& more = {}) const
+    {
+        return QStringList{"--models-from",    path("survey"), "--scene",
+                           path("survey.vmx"), "--out",        path(out)} +
+               more;
+    }
+};
+
+// Every share of a survey, named by --share or by an array task's variables (ids from 0 or from 1), colours
+// its part of the tiles into the output folder under their paths, byte for byte as a plain run of the tile
+// does; the shares together colour each tile once, and say so in their reports and on the standard error
+// stream. The task's CPUs, or --threads, set the threads it colours on.
+TEST_F(VomexBatchShares, SharesColourEachTileOnceAsAPlainRunDoes)
+{
+    for (int t = 0; t < 8; ++t) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path("plain/" + output(t))).path()));
+        const BatchRun plain = run(
+            {"--model", path(tile(t)), "--scene", path("survey.vmx"), "--out", path("plain/" + output(t))});
+        ASSERT_EQ(plain.exitCode, 0) << plain.err.toStdString();
+    }
+    struct Case
+    {
+        const char* what;
+        QStringList more;
+        std::vector<QStringList> tasks; // the arguments or variables of each task
+        bool variables;
+        int threads; // 0: every core
+    };
+    const auto arrayTask = [](int id, int first, int cpus) {
+        return QStringList{QStringLiteral("SLURM_ARRAY_TASK_ID=%1").arg(id),
+                           QStringLiteral("SLURM_ARRAY_TASK_MIN=%1").arg(first),
+                           QStringLiteral("SLURM_ARRAY_TASK_MAX=%1").arg(first + 2),
+                           "SLURM_ARRAY_TASK_COUNT=3",
+                           "SLURM_ARRAY_TASK_STEP=1",
+                           QStringLiteral("SLURM_CPUS_PER_TASK=%1").arg(cpus)};
+    };
+    const Case cases[] = {
+        {"--share",
+         {"--threads", "1"},
+         {{"--share", "1/3"}, {"--share", "2/3"}, {"--share", "3/3"}},
+         false,
+         1},
+        {"array ids from 0", {}, {arrayTask(0, 0, 1), arrayTask(1, 0, 1), arrayTask(2, 0, 1)}, true, 1},
+        {"array ids from 1", {}, {arrayTask(1, 1, 2), arrayTask(2, 1, 2), arrayTask(3, 1, 2)}, true, 2},
+        {"one share", {}, {{}}, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString out = QStringLiteral("out-") + QString(c.what).replace(' ', '-');
+        std::map<QString, int> coloured;
+        for (std::size_t task = 0; task < c.tasks.size(); ++task) {
+            const BatchRun r = c.variables ? run(shareRun(out, c.more), c.tasks[task])
+                                           : run(shareRun(out, c.more + c.tasks[task]));
+            ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+            const QString share = QStringLiteral("%1/%2").arg(task + 1).arg(c.tasks.size());
+            EXPECT_TRUE(r.err.contains("vomex-batch: share " + share.toUtf8() + ": ")) << r.err.toStdString();
+            const QJsonObject report = this->report(out, int(task) + 1);
+            EXPECT_EQ(report.value("share").toInt(), int(task) + 1);
+            EXPECT_EQ(report.value("shares").toInt(), int(c.tasks.size()));
+            if (c.threads > 0) {
+                EXPECT_EQ(report.value("threads").toInt(), std::min<int>(c.threads, int(availableCores())));
+            }
+            for (const QJsonValue& model : report.value("models").toArray()) {
+                EXPECT_EQ(model.toObject().value("status").toString(), "coloured");
+                ++coloured[model.toObject().value("output").toString()];
+            }
+        }
+        EXPECT_EQ(coloured.size(), 8u);
+        for (int t = 0; t < 8; ++t) {
+            EXPECT_EQ(coloured[output(t)], 1) << output(t).toStdString();
+            EXPECT_TRUE(bytes(out + "/" + output(t)) == bytes("plain/" + output(t)))
+                << output(t).toStdString();
+        }
+    }
+}
+
+// A tile that fails is reported and the others are coloured; the share exits 1, and so does --summarize,
+// which lists the failure. Mended and resubmitted, the share colours that tile alone and the survey is done.
+TEST_F(VomexBatchShares, AFailedTileIsReportedAndAResubmittedShareResumes)
+{
+    const QByteArray good = bytes(tile(2));
+    write(tile(2), good.chopped(100));
+    const BatchRun failed = run(shareRun("out"));
+    EXPECT_EQ(failed.exitCode, 1) << failed.err.toStdString();
+    EXPECT_TRUE(failed.err.contains("vomex-batch: " + path(tile(2)).toUtf8() + ": byte offset "))
+        << failed.err.toStdString();
+    EXPECT_TRUE(failed.err.contains("8 models: 7 coloured, 0 skipped as complete, 1 failed"))
+        << failed.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path("out/" + output(2))));
+    const BatchRun summary = run({"--summarize", path("out")});
+    EXPECT_EQ(summary.exitCode, 1);
+    EXPECT_TRUE(
+        summary.out.startsWith("shares: 1 of 1 reported\nmodels: 8: 7 coloured, 0 skipped as complete, 1 "
+                               "failed\n"))
+        << summary.out.toStdString();
+    EXPECT_TRUE(summary.out.contains("\nfailed: " + path(tile(2)).toUtf8() + ": byte offset "))
+        << summary.out.toStdString();
+
+    write(tile(2), good);
+    const BatchRun resumed = run(shareRun("out"));
+    EXPECT_EQ(resumed.exitCode, 0) << resumed.err.toStdString();
+    EXPECT_TRUE(resumed.err.contains("8 models: 1 coloured, 7 skipped as complete, 0 failed"))
+        << resumed.err.toStdString();
+    const BatchRun done = run({"--summarize", path("out")});
+    EXPECT_EQ(done.exitCode, 0) << done.out.toStdString();
+    EXPECT_TRUE(done.out.contains("models: 8: 1 coloured, 7 skipped as complete, 0 failed\n"))
+        << done.out.toStdString();
+}
+
+// --plan prints the split and what each share's task needs, and colours nothing.
+TEST_F(VomexBatchShares, APlanShowsTheSplitWithoutColouring)
+{
+    const BatchRun plan = run({"--models-from", path("survey"), "--out", path("out"), "--plan", "3"});
+    ASSERT_EQ(plan.exitCode, 0) << plan.err.toStdString();
+    const QStringList lines = QString::fromUtf8(plan.out).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    int models = 0;
+    for (int s = 0; s < 3; ++s) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(
+                QStringLiteral("^share %1/3: (\\d+) models, \\d+ bytes, memory 64 MiB$").arg(s + 1))
+                .match(lines[s]);
+        ASSERT_TRUE(m.hasMatch()) << lines[s].toStdString();
+        models += m.captured(1).toInt();
+    }
+    EXPECT_EQ(models, 8);
+    EXPECT_FALSE(QFileInfo::exists(path("out")));
+}
+
+// Share command lines it cannot use are refused with exit status 2 and a message, before anything is written.
+TEST_F(VomexBatchShares, RefusesShareCommandLinesItCannotUse)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath("twins"));
+    write("twins/a.las", survey::tileLas(0, 10));
+    write("twins/a.LAS", survey::tileLas(0, 10));
+    const QStringList scene{"--scene", path("survey.vmx")};
+    struct Case
+    {
+        const char* what;
+        QStringList arguments;
+        QStringList variables;
+        QString message;
+    };
+    const Case cases[] = {
+        {"--share without --models-from",
+         QStringList{"--model", path(tile(0)), "--out", path("out"), "--share", "1/2"} + scene,
+         {},
+         "--share needs --models-from"},
+        {"a share beyond the count", shareRun("out", {"--share", "3/2"}), {}, "--share takes I/N"},
+        {"chosen array ids",
+         shareRun("out"),
+         {"SLURM_ARRAY_TASK_ID=5", "SLURM_ARRAY_TASK_MIN=3", "SLURM_ARRAY_TASK_MAX=9",
+          "SLURM_ARRAY_TASK_COUNT=3"},
+         "the array task 5 of the ids 3 to 9"},
+        {"a picture of a share",
+         shareRun("out", {"--png", path("png")}),
+         {},
+         "--models-from takes no --model and no --png"},
+        {"no output folder",
+         QStringList{"--models-from", path("survey")} + scene,
+         {},
+         "--models-from needs --scene and --out"},
+        {"two tiles to one output",
+         QStringList{"--models-from", path("twins"), "--out", path("out")} + scene,
+         {},
+         path("twins/a.LAS") + " and " + path("twins/a.las") + " would both be written to " +
+             path("out/a.las")},
+        {"--plan without --models-from", {"--plan", "2"}, {}, "--plan needs --models-from"},
+        {"no threads", shareRun("out", {"--threads", "0"}), {}, "--threads takes a whole number from 1 to"},
+        {"--summarize with more",
+         {"--summarize", path("out"), "--share", "1/2"},
+         {},
+         "--summarize takes no other option"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const BatchRun r = run(c.arguments, c.variables);
+        EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(r.err).contains("vomex-batch: " + c.message)) << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path("out")));
+    }
 }
 
 } // namespace

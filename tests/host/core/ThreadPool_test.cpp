@@ -182,4 +182,17 @@ TEST(ThreadPool, ServesAsManyThreadsAsTheProcessHasCores)
     EXPECT_EQ(ThreadPool::instance().workerCount() + 1, availableCores());
 }
 
+// A cap narrows the cores the process may use, never widens them beyond its affinity, and lifts again.
+TEST(ParallelFor, ACoreLimitCapsTheAvailableCores)
+{
+    const std::size_t cores = availableCores();
+    const std::pair<std::size_t, std::size_t> limits[] = {
+        {1, 1}, {2, std::min<std::size_t>(2, cores)}, {cores + 5, cores}, {0, cores}};
+    for (const auto& [limit, expected] : limits) {
+        limitCores(limit);
+        EXPECT_EQ(availableCores(), expected) << "limit " << limit;
+    }
+    limitCores(0);
+}
+
 } // namespace
