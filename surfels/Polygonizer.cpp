@@ -1,6 +1,7 @@
 #include "Polygonizer.h"
 
 #include "ParallelFor.h"
+#include "SpareStorage.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,7 +10,6 @@
 #include <cmath>
 #include <cstring>
 #include <iostream>
-#include <mutex>
 #include <string_view>
 #include <thread>
 
@@ -383,15 +383,6 @@ struct Polygonizer::Workspace
     std::vector<EdgeLinker> linkers;
 };
 
-std::unique_ptr<Polygonizer::Workspace> Polygonizer::exchangeWorkspace(std::unique_ptr<Workspace> left)
-{
-    static std::mutex mutex;
-    static std::unique_ptr<Workspace> spare;
-    std::lock_guard lock(mutex);
-    std::swap(spare, left);
-    return left;
-}
-
 Polygonizer::Polygonizer(FieldFunction field)
     : field(field), attributes(attributeCount, 0.0), samplePoint(3, 0.0)
 {
@@ -472,7 +463,7 @@ void Polygonizer::run()
     valueGrid = nullptr;
     signGrid = nullptr;
     firstVertexGrid = nullptr;
-    exchangeWorkspace(std::move(workspace));
+    SpareStorage<std::unique_ptr<Workspace>>::instance().exchange(std::move(workspace));
 }
 
 void Polygonizer::allocateGrids()
@@ -481,7 +472,7 @@ void Polygonizer::allocateGrids()
         static_cast<std::size_t>(cells[0] + 1) * static_cast<std::size_t>(cells[1] + 1) * (cells[2] + 1);
     // The value and sign of every grid point are written before they are read, and an edge slot is read only
     // when the signs at the edge's ends differ, that is when it has received its vertex.
-    workspace = exchangeWorkspace(nullptr);
+    workspace = SpareStorage<std::unique_ptr<Workspace>>::instance().exchange(nullptr);
     if (!workspace)
         workspace = std::make_unique<Workspace>();
     Workspace& w = *workspace;
