@@ -2,23 +2,18 @@
 
 #include "CellCaseTable.h"
 #include "ParallelFor.h"
+#include "ProgressWriter.h"
 #include "SpareStorage.h"
 
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <iostream>
-#include <string_view>
 #include <thread>
 
 namespace {
-
-// The progress items overwrite the previous one in place on a terminal.
-constexpr const char* sevenBackspaces = "\b\b\b\b\b\b\b";
-constexpr const char* fourteenBackspaces = "\b\b\b\b\b\b\b\b\b\b\b\b\b\b";
 
 // Signs are scanned a word of eight at a time, to skip runs of grid points where nothing changes.
 constexpr std::size_t signPadding = 16;
@@ -47,92 +42,20 @@ constexpr EdgeGroup edgeGroups[7] = {
     {{true, true, false}, 1, {2}},
 };
 
-// Collects text for standard output and writes it in blocks: one item per vertex would otherwise cost a
-// stream operation per piece.
-class BufferedOutput
-{
-public:
-    BufferedOutput() = default;
-    BufferedOutput(const BufferedOutput&) = delete;
-    BufferedOutput& operator=(const BufferedOutput&) = delete;
-    ~BufferedOutput() { flush(); }
-
-    void append(std::string_view text)
-    {
-        if (text.size() > buffer.size() - used)
-            flush();
-        if (text.size() > buffer.size()) {
-            std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
-            return;
-        }
-        std::copy(text.begin(), text.end(), buffer.begin() + used);
-        used += text.size();
-    }
-
-    void flush()
-    {
-        if (used > 0)
-            std::cout.write(buffer.data(), static_cast<std::streamsize>(used));
-        used = 0;
-    }
-
-private:
-    std::array<char, 4096> buffer;
-    std::size_t used = 0;
-};
-
-// The progress item of the attribute stage, fourteen backspaces, the count of vertices processed, "/" and
-// their total, kept as one text whose count is advanced in place: tens of thousands of items are written,
-// one piece each.
-class RefinementItem
-{
-public:
-    explicit RefinementItem(int total)
-    {
-        std::copy_n(fourteenBackspaces, countStart, text.begin());
-        text[countStart] = '0';
-        text[slash] = '/';
-        length = static_cast<std::size_t>(
-            std::to_chars(text.data() + slash + 1, text.data() + text.size(), total).ptr - text.data());
-    }
-    void increment()
-    {
-        for (std::size_t d = slash; d-- > countStart;) {
-            if (text[d] != '9') {
-                ++text[d];
-                return;
-            }
-            text[d] = '0';
-        }
-        // All nines became zeros: a leading 1 moves them and the rest of the item one place on.
-        std::copy_backward(text.begin() + countStart, text.begin() + length, text.begin() + length + 1);
-        text[countStart] = '1';
-        ++slash;
-        ++length;
-    }
-    std::string_view view() const { return {text.data(), length}; }
-
-private:
-    static constexpr std::size_t countStart = 14;
-    std::array<char, countStart + 2 * 12 + 1> text;
-    std::size_t slash = countStart + 1;
-    std::size_t length;
-};
-
 constexpr std::array<std::array<double, 3>, 6> axisDirections = {
     {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}}};
 
 } // namespace
 
-// The slabs of the function grid as they are sampled and placed, and their progress items on standard
-// output: the item of a slab is written, on the thread that made this, once every earlier slab is sampled,
-// so that the items appear in order while the slabs are sampled on one thread or several.
+// The slabs of the function grid as they are sampled and placed, and their progress items, written by items:
+// the item of a slab is written, on the thread that made this, once every earlier slab is sampled, so that
+// the items appear in order while the slabs are sampled on one thread or several.
 class Polygonizer::SlabProgress
 {
 public:
-    explicit SlabProgress(int cellsX)
+    SlabProgress(int cellsX, ProgressWriter& items)
         : percents(static_cast<std::size_t>(cellsX) + 1), sampled(percents.size()), placed(percents.size()),
-          slabsToLink(cellsX)
+          slabsToLink(cellsX), items(items)
     {
         const double increment = 100.0 / cellsX;
         double percent = 0.0;
@@ -159,7 +82,7 @@ public:
             return;
         while (itemsWritten < percents.size() &&
                (itemsWritten == 0 || sampled[itemsWritten - 1].load(std::memory_order_relaxed) != 0)) {
-            std::cout << sevenBackspaces << percents[itemsWritten] << "%   " << std::flush;
+            items.writePercent(percents[itemsWritten]);
             ++itemsWritten;
         }
     }
@@ -182,6 +105,7 @@ private:
     std::vector<Flag> placed; // the slab's vertices, normals and cell triangles are there
     std::atomic<int> slabsToLink;
     Flag sized{0};
+    ProgressWriter& items;
     std::size_t itemsWritten = 0;
     std::thread::id owner = std::this_thread::get_id();
 };
@@ -480,7 +404,8 @@ void Polygonizer::sampleAndPlaceVertices(MeshFill& fill)
 {
     std::cout << "Filling Function Grid \n";
     const int slabs = cells[0] + 1;
-    SlabProgress progress(cells[0]);
+    ProgressWriter items(std::cout);
+    SlabProgress progress(cells[0], items);
     std::vector<int> rareCases(static_cast<std::size_t>(slabs), 0);
     if (parallelEvaluation) {
         sampleAndPlaceInParallel(progress, rareCases, fill);
@@ -497,9 +422,8 @@ void Polygonizer::sampleAndPlaceVertices(MeshFill& fill)
     int rareCaseCount = 0;
     for (int count : rareCases)
         rareCaseCount += count;
-    std::cout << sevenBackspaces << "100"
-              << "%   "
-              << "\n\n"
+    items.writePercent(100);
+    std::cout << "\n\n"
               << "RARE CASE: " << rareCaseCount << "\n\n"
               << std::flush;
     std::cout << "Search: "
@@ -1124,14 +1048,13 @@ void Polygonizer::refineAttributes()
     // Each search gives up before its first evaluation when its starting distance already exceeds the limit
     // on every axis.
     const bool searchesGiveUp = start[0] > limit[0] && start[1] > limit[1] && start[2] > limit[2];
-    BufferedOutput progress;
-    RefinementItem item(count);
+    ProgressWriter items(std::cout);
+    items.startCount(count);
     int firstMethod = 0;
     int secondMethod = 0;
     for (int v = 0; v < mesh.vertexCount(); ++v) {
         if (!(mesh.vertexValue(v) < 0.0))
             continue;
-        item.increment();
         // The field rises against the normal, so the first search walks that way; the second tries the axes.
         if (!searchesGiveUp) {
             const PolygonMesh::Point n = mesh.vertexNormalVector(v);
@@ -1141,9 +1064,9 @@ void Polygonizer::refineAttributes()
             else if (searchInside(v, axisDirections, start, limit))
                 ++secondMethod;
         }
-        progress.append(item.view());
+        items.writeNextCount();
     }
-    progress.flush();
+    items.flush();
     std::cout << "\n"
               << "First Method :" << firstMethod << "\n"
               << "Second Method :" << secondMethod << "\n"
