@@ -13,7 +13,6 @@
 #include "SilencedStdout.h"
 #include "VomexTool.h"
 
-#include <QApplication>
 #include <QListWidget>
 #include <QTest>
 #include <QToolButton>

@@ -8,6 +8,7 @@
 #include "ColorVomexTree.h"
 #include "ConvPointPrimitive.h"
 #include "Object.h"
+#include "OffscreenBenchmarkMain.h"
 #include "PerlinNoiseColorTexture.h"
 #include "RbfPrimitive.h"
 #include "Scene.h"
@@ -20,7 +21,6 @@
 #include "UnionOperator.h"
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -182,12 +182,5 @@ BENCHMARK(BM_SceneFile)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime
 
 int main(int argc, char** argv)
 {
-    // Nothing is shown: the benchmark runs without a display as well.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runOffscreenBenchmarks(argc, argv);
 }
