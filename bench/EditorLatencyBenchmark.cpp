@@ -49,7 +49,7 @@ struct Session
         QObject::connect(window->view(), &RendererWidget::repainted, [this] { painted = painted || rendered; });
         settle();
         // Twenty primitives on the part of the sphere that faces the viewer, spheres and blocks in turn.
-        const QPoint middle = centre();
+        const QPoint middle = center();
         for (int i = 0; i < 20; ++i) {
             choose(i % 2 == 0 ? "sphere" : "block");
             gesture(middle + QPoint(-180 + (i % 5) * 90, -120 + (i / 5) * 80), QPoint(14 + i % 3 * 6, 8));
@@ -68,7 +68,7 @@ struct Session
             scene->removeObject(o, false);
     }
 
-    QPoint centre() const { return {window->view()->width() / 2, window->view()->height() / 2}; }
+    QPoint center() const { return {window->view()->width() / 2, window->view()->height() / 2}; }
     void settle()
     {
         QCoreApplication::processEvents();
@@ -117,7 +117,7 @@ void BM_ReleaseToFrame(benchmark::State& state)
     if (!sessionSlot())
         sessionSlot() = std::make_unique<Session>();
     Session& session = *sessionSlot();
-    const QPoint at = session.centre() + QPoint(40, 30), drag(18, 10);
+    const QPoint at = session.center() + QPoint(40, 30), drag(18, 10);
     double latencies = 0.0, colorings = 0.0;
     for (auto _ : state) {
         session.pressAndDrag(at, drag);

@@ -50,14 +50,14 @@ private:
     DefaultNodeFactory defaults;
 };
 
-QVector<Vector3D>* pointsOnASphere(std::mt19937& random, int count, const Vector3D& centre, float radius)
+QVector<Vector3D>* pointsOnASphere(std::mt19937& random, int count, const Vector3D& center, float radius)
 {
     std::normal_distribution<float> normal;
     auto* points = new QVector<Vector3D>;
     for (int i = 0; i < count; ++i) {
         Vector3D d(normal(random), normal(random), normal(random));
         d = d / std::sqrt(d.dotProduct(d));
-        points->append(centre + d * radius);
+        points->append(center + d * radius);
     }
     return points;
 }
