@@ -98,7 +98,7 @@ struct SceneFile
             }
             tree.insertPrimitive(primitive, new UnionOperator);
         }
-        writeSceneFile(library.all(), &tree, path);
+        writeSceneFile(library.getTextures(), &tree, path);
     }
 };
 
@@ -151,7 +151,7 @@ void BM_SceneFile(benchmark::State& state)
         QMap<VomexPrimitive*, Object*> generated;
         silently([&] { readSceneFile(&tree, &owner, library, &generated, factory, file.path); });
         const auto t2 = Clock::now();
-        writeSceneFile(library.all(), &tree, file.dir.filePath("again.vmx"));
+        writeSceneFile(library.getTextures(), &tree, file.dir.filePath("again.vmx"));
         const auto t3 = Clock::now();
         std::size_t storage = 0;
         for (const Object* o : generated)

@@ -112,7 +112,7 @@ void VomexTree::forgetColoring()
 
 void VomexTree::rememberFileColors(const SurfelCollection& collection)
 {
-    if (!collection.colorsFromFile()) {
+    if (!collection.hasColorsFromFile()) {
         fileColors.reset();
         return;
     }

@@ -183,7 +183,7 @@ constexpr CellCaseTable::CellCaseTable()
     }
 }
 
-const CellCaseTable& CellCaseTable::instance()
+const CellCaseTable& CellCaseTable::getInstance()
 {
     static constexpr CellCaseTable table;
     static_assert(variantCount < 65536 && triangleCount < 65536, "indices are 16 bits");

@@ -7,7 +7,7 @@
 // looks them up: its corners, edges and faces, and for every pattern of corner signs (bit c set for corner c
 // above the iso value) the cell's ambiguous faces and, for each set of decisions on them, the triangles that
 // join the crossings, each by its three cell edges. Also what the polygonizer numbers an edge's vertex by:
-// the other crossed edges from the edge's start. One table for the process (instance), read only, so any
+// the other crossed edges from the edge's start. One table for the process (getInstance), read only, so any
 // number of threads read it at once.
 class CellCaseTable final
 {
@@ -57,7 +57,7 @@ public:
     static constexpr int variantCount = 656;
     static constexpr int triangleCount = 3204;
 
-    static const CellCaseTable& instance();
+    static const CellCaseTable& getInstance();
 
     constexpr const Case& cellCase(unsigned corners) const { return cases[corners]; }
     // The triangles of a cell with the pattern of c whose ambiguous faces are decided by decisions: bit n set

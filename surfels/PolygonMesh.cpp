@@ -11,7 +11,7 @@ PolygonMesh::Storage PolygonMesh::exchangeSpare(Storage left)
     left.openHead.clear();
     left.edges.clear();
     left.triangles.clear();
-    return SpareStorage<Storage>::instance().exchange(std::move(left));
+    return SpareStorage<Storage>::getInstance().exchange(std::move(left));
 }
 
 PolygonMesh::~PolygonMesh()

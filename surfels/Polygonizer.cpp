@@ -346,7 +346,7 @@ void Polygonizer::run()
     valueGrid = nullptr;
     signGrid = nullptr;
     firstVertexGrid = nullptr;
-    SpareStorage<std::unique_ptr<Workspace>>::instance().exchange(std::move(workspace));
+    SpareStorage<std::unique_ptr<Workspace>>::getInstance().exchange(std::move(workspace));
 }
 
 void Polygonizer::allocateGrids()
@@ -355,7 +355,7 @@ void Polygonizer::allocateGrids()
         static_cast<std::size_t>(cells[0] + 1) * static_cast<std::size_t>(cells[1] + 1) * (cells[2] + 1);
     // The value and sign of every grid point are written before they are read, and an edge slot is read only
     // when the signs at the edge's ends differ, that is when it has received its vertex.
-    workspace = SpareStorage<std::unique_ptr<Workspace>>::instance().exchange(nullptr);
+    workspace = SpareStorage<std::unique_ptr<Workspace>>::getInstance().exchange(nullptr);
     if (!workspace)
         workspace = std::make_unique<Workspace>();
     Workspace& w = *workspace;
@@ -447,8 +447,8 @@ void Polygonizer::sampleAndPlaceInParallel(SlabProgress& progress, std::vector<i
     const int nx = cells[0];
     const int slabs = nx + 1;
     // A thread that joins for fewer than a few slabs costs more in waking it and in waits than it saves.
-    const int threads = static_cast<int>(std::min<std::size_t>(ThreadPool::instance().workerCount() + 1,
-                                                               static_cast<std::size_t>(std::max(1, slabs / 3))));
+    const int threads = static_cast<int>(std::min<std::size_t>(
+        ThreadPool::getInstance().getWorkerCount() + 1, static_cast<std::size_t>(std::max(1, slabs / 3))));
     // Filling the mesh in place costs about twice the work of adding to it on one thread, and a wait for
     // every thread before the writing; it pays where one thread alone, with about a fifth of the work, would
     // fall behind the others, and where each thread has several slabs to write.
@@ -701,7 +701,7 @@ void Polygonizer::computeNormal(EdgeVertex& vertex, Sampler& sampler) const
 
 bool Polygonizer::triangulateCellSlab(int ci, std::vector<CellTriangle>& triangles) const
 {
-    const CellCaseTable& table = CellCaseTable::instance();
+    const CellCaseTable& table = CellCaseTable::getInstance();
     // Offsets of the cell's corner values from the grid index of its corner (x0, y0, z0).
     const int stride[3] = {(cells[1] + 1) * (cells[2] + 1), cells[2] + 1, 1};
     int cornerIndex[8];

@@ -11,7 +11,7 @@ template <typename T> class SpareStorage final
 {
 public:
     // The one spare T of the process, made at first use.
-    static SpareStorage& instance()
+    static SpareStorage& getInstance()
     {
         static SpareStorage spare;
         return spare;

@@ -60,7 +60,7 @@ TEST(CellCaseTable, CrossedEdgesJoinCornersOnOppositeSides)
 // surface has no hole or fold inside a cell.
 TEST(CellCaseTable, TrianglesOfEveryCaseBoundTheFaceSegments)
 {
-    const Table& table = Table::instance();
+    const Table& table = Table::getInstance();
     int variants = 0;
     for (unsigned corners = 0; corners < 256; ++corners) {
         const Table::Case& c = table.cellCase(corners);
@@ -94,7 +94,7 @@ TEST(CellCaseTable, TrianglesOfEveryCaseBoundTheFaceSegments)
 
 TEST(CellCaseTable, AmbiguousFacesAreThoseWithFourCrossingsInFaceOrder)
 {
-    const Table& table = Table::instance();
+    const Table& table = Table::getInstance();
     for (unsigned corners = 0; corners < 256; ++corners) {
         std::vector<int> expected;
         for (int f = 0; f < 6; ++f)
@@ -109,7 +109,7 @@ TEST(CellCaseTable, AmbiguousFacesAreThoseWithFourCrossingsInFaceOrder)
 
 TEST(CellCaseTable, SimpleCasesGiveTheirKnownTriangles)
 {
-    const Table& table = Table::instance();
+    const Table& table = Table::getInstance();
     const struct
     {
         const char* name;
@@ -128,7 +128,7 @@ TEST(CellCaseTable, SimpleCasesGiveTheirKnownTriangles)
 
 TEST(CellCaseTable, FaceCornersLieBetweenTheirEdgesOnTheFacesPlane)
 {
-    const Table& table = Table::instance();
+    const Table& table = Table::getInstance();
     for (int f = 0; f < 6; ++f) {
         for (int n = 0; n < 4; ++n) {
             const int corner = table.faceCorner(f, n);
@@ -155,7 +155,7 @@ TEST(CellCaseTable, FaceCornersLieBetweenTheirEdgesOnTheFacesPlane)
 // the neighbour lies outside the cell, which the polygonizer counts from the grid.
 TEST(CellCaseTable, RanksCountTheCrossedEdgesFromTheSameStartAlongLowerAxes)
 {
-    const Table& table = Table::instance();
+    const Table& table = Table::getInstance();
     const auto axisOf = [](int e) {
         const auto [a, b] = Table::edgeCorners[e];
         for (int axis = 0; axis < 3; ++axis)
@@ -186,7 +186,7 @@ TEST(CellCaseTable, RanksCountTheCrossedEdgesFromTheSameStartAlongLowerAxes)
 
 TEST(CellCaseTable, EdgesOnLastPlanesStartOnTheFarSideOfALastAxis)
 {
-    const Table& table = Table::instance();
+    const Table& table = Table::getInstance();
     for (unsigned last = 0; last < 8; ++last) {
         for (int e = 0; e < 12; ++e) {
             const int* start = Table::cornerOffsets[Table::edgeCorners[e][0]];

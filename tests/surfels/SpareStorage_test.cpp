@@ -24,11 +24,12 @@ TEST(SpareStorage, HandsBackWhatTheLastUserLeftWithItsCapacity)
 
 TEST(SpareStorage, OneSparePerTypeForTheProcess)
 {
-    auto& a = SpareStorage<std::unique_ptr<int>>::instance();
-    EXPECT_EQ(&a, &SpareStorage<std::unique_ptr<int>>::instance());
-    EXPECT_NE(static_cast<void*>(&a), static_cast<void*>(&SpareStorage<std::unique_ptr<double>>::instance()));
+    auto& a = SpareStorage<std::unique_ptr<int>>::getInstance();
+    EXPECT_EQ(&a, &SpareStorage<std::unique_ptr<int>>::getInstance());
+    EXPECT_NE(static_cast<void*>(&a),
+              static_cast<void*>(&SpareStorage<std::unique_ptr<double>>::getInstance()));
     a.exchange(std::make_unique<int>(7));
-    const std::unique_ptr<int> back = SpareStorage<std::unique_ptr<int>>::instance().exchange(nullptr);
+    const std::unique_ptr<int> back = SpareStorage<std::unique_ptr<int>>::getInstance().exchange(nullptr);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(*back, 7);
 }
