@@ -53,9 +53,9 @@ constexpr std::array<std::array<double, 3>, 6> axisDirections = {
 class Polygonizer::SlabProgress
 {
 public:
-    SlabProgress(int cellsX, ProgressWriter& items)
+    SlabProgress(int cellsX, ProgressWriter& writer)
         : percents(static_cast<std::size_t>(cellsX) + 1), sampled(percents.size()), placed(percents.size()),
-          slabsToLink(cellsX), items(items)
+          slabsToLink(cellsX), items(writer)
     {
         const double increment = 100.0 / cellsX;
         double percent = 0.0;

@@ -12,7 +12,7 @@ constexpr std::string_view fourteenBackspaces = "\b\b\b\b\b\b\b\b\b\b\b\b\b\b";
 
 } // namespace
 
-ProgressWriter::ProgressWriter(std::ostream& out) : out(out)
+ProgressWriter::ProgressWriter(std::ostream& stream) : out(stream)
 {
     startCount(0);
 }

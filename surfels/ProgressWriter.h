@@ -14,7 +14,7 @@
 class ProgressWriter final
 {
 public:
-    explicit ProgressWriter(std::ostream& out);
+    explicit ProgressWriter(std::ostream& stream);
     ~ProgressWriter();
     ProgressWriter(const ProgressWriter&) = delete;
     ProgressWriter& operator=(const ProgressWriter&) = delete;

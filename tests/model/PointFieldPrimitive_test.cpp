@@ -13,7 +13,7 @@ namespace {
 class PlaneField final : public PointFieldPrimitive
 {
 public:
-    explicit PlaneField(VomexTexture* texture) : PointFieldPrimitive("Plane", texture) {}
+    explicit PlaneField(VomexTexture* paint) : PointFieldPrimitive("Plane", paint) {}
     double getValue(const Vector3D& p) const override { return p.x() - 0.5; }
     BoundingBox getBoundingBox() override { return {0, 0, 0, 0, 0, 0}; }
     void writeHyperFunDeclarations(QTextStream&) override {}
