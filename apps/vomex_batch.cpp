@@ -246,7 +246,7 @@ int colorShare(const QCommandLineParser& parser, const Options& o)
         return failed;
 
     ModelColorizer colorizer(scene.tree);
-    const int threads = int(ThreadPool::instance().workerCount() + 1);
+    const int threads = int(ThreadPool::getInstance().getWorkerCount() + 1);
     ShareRun run(colorizer, out,
                  ShareReport(share, QFileInfo(parser.value(o.scene)).absoluteFilePath(), digest,
                              QStringLiteral(VOMEX_VERSION), threads));

@@ -69,10 +69,11 @@ int run(int argc, char** argv)
     const qint64 elapsed = timer.elapsed();
 
     // The plain colours are named; every other colour is one of the marble's shades.
-    const std::map<unsigned, const char*> names = {{red.colorAt({}), "red sphere"},
-                                                   {green.colorAt({}), "green block"},
-                                                   {blue.colorAt({}), "blue sphere"},
-                                                   {ColorAttribute(160, 160, 160).argb(), "unclaimed grey"}};
+    const std::map<unsigned, const char*> names = {
+        {red.colorAt({}), "red sphere"},
+        {green.colorAt({}), "green block"},
+        {blue.colorAt({}), "blue sphere"},
+        {ColorAttribute(160, 160, 160).getArgb(), "unclaimed grey"}};
     std::map<unsigned, unsigned> counts;
     SurfelCollection* surfels = object->getSurfelCollection();
     for (SurfelInterface* s = surfels->getFirstSurfel(); s; s = surfels->getNextSurfel())

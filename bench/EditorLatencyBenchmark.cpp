@@ -16,7 +16,6 @@
 #include "SurfelCollection.h"
 #include "VomexTool.h"
 
-#include <QApplication>
 #include <QListWidget>
 #include <QTest>
 #include <QToolButton>
@@ -54,7 +53,7 @@ struct Session
     // Twenty primitives on the part of the sphere that faces the viewer, spheres and blocks in turn.
     void paintPrimitives()
     {
-        const QPoint middle = centre();
+        const QPoint middle = center();
         for (int i = 0; i < 20; ++i) {
             choose(i % 2 == 0 ? "sphere" : "block");
             gesture(middle + QPoint(-180 + (i % 5) * 90, -120 + (i / 5) * 80), QPoint(14 + i % 3 * 6, 8));
@@ -73,7 +72,7 @@ struct Session
             scene->removeObject(o, false);
     }
 
-    QPoint centre() const { return {window->view()->width() / 2, window->view()->height() / 2}; }
+    QPoint center() const { return {window->view()->width() / 2, window->view()->height() / 2}; }
     void settle()
     {
         QCoreApplication::processEvents();
@@ -132,7 +131,7 @@ void BM_ReleaseToFrame(benchmark::State& state)
 {
     SilencedStdout quiet; // the polygonizer's progress
     Session& session = paintedSession(unsigned(state.range(0)));
-    const QPoint at = session.centre() + QPoint(40, 30), drag(18, 10);
+    const QPoint at = session.center() + QPoint(40, 30), drag(18, 10);
     double latencies = 0.0, colorings = 0.0;
     for (auto _ : state) {
         session.pressAndDrag(at, drag);
@@ -164,7 +163,7 @@ void BM_FirstStroke(benchmark::State& state)
         // A user aims a first stroke for a second or more after choosing the tool, while the object's colouring
         // index is made.
         QTest::qWait(1500);
-        const QPoint at = session.centre() + QPoint(40, 30), drag(18, 10);
+        const QPoint at = session.center() + QPoint(40, 30), drag(18, 10);
         session.pressAndDrag(at, drag);
         state.ResumeTiming();
         const double latency = session.releaseToPaint(at + drag);

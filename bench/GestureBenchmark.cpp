@@ -14,7 +14,6 @@
 #include "SilencedStdout.h"
 #include "VomexTool.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>

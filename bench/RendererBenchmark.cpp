@@ -53,10 +53,10 @@ Scenario& scenario()
 // Each surfel's centre, projected as the renderer projects it, into one depth-tested pixel; the buffers are
 // cleared first as a frame's are. Pixels are written from several threads with relaxed atomics: the pass
 // only has to cost what a frame's writes cost, not to order them.
-class CentrePass final
+class CenterPass final
 {
 public:
-    CentrePass(const Camera& camera)
+    CenterPass(const Camera& camera)
         : camera(camera), inverseDepth(std::size_t(viewWidth) * viewHeight), ids(inverseDepth.size())
     {
     }
@@ -116,10 +116,10 @@ void BM_FrameVsColoring(benchmark::State& state)
     state.counters["coloring_ms"] = times.reference / double(state.iterations()) * 1e3;
 }
 
-void BM_FrameVsCentrePoints(benchmark::State& state)
+void BM_FrameVsCenterPoints(benchmark::State& state)
 {
     Scenario& s = scenario();
-    CentrePass points(s.camera);
+    CenterPass points(s.camera);
     const SideBySideTimes times = timeSideBySide(
         state, [&] { s.drawFrame(); },
         [&] {
@@ -154,7 +154,7 @@ void BM_FrameBufferQuery(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_FrameVsColoring)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_FrameVsCentrePoints)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FrameVsCenterPoints)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FrameBufferQuery);
 
 BENCHMARK_MAIN();

@@ -8,6 +8,7 @@
 #include "ColorVomexTree.h"
 #include "ConvPointPrimitive.h"
 #include "Object.h"
+#include "OffscreenBenchmarkMain.h"
 #include "PerlinNoiseColorTexture.h"
 #include "RbfPrimitive.h"
 #include "Scene.h"
@@ -20,7 +21,6 @@
 #include "UnionOperator.h"
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -50,14 +50,14 @@ private:
     DefaultNodeFactory defaults;
 };
 
-QVector<Vector3D>* pointsOnASphere(std::mt19937& random, int count, const Vector3D& centre, float radius)
+QVector<Vector3D>* pointsOnASphere(std::mt19937& random, int count, const Vector3D& center, float radius)
 {
     std::normal_distribution<float> normal;
     auto* points = new QVector<Vector3D>;
     for (int i = 0; i < count; ++i) {
         Vector3D d(normal(random), normal(random), normal(random));
         d = d / std::sqrt(d.dotProduct(d));
-        points->append(centre + d * radius);
+        points->append(center + d * radius);
     }
     return points;
 }
@@ -98,7 +98,7 @@ struct SceneFile
             }
             tree.insertPrimitive(primitive, new UnionOperator);
         }
-        writeSceneFile(library.all(), &tree, path);
+        writeSceneFile(library.getTextures(), &tree, path);
     }
 };
 
@@ -151,7 +151,7 @@ void BM_SceneFile(benchmark::State& state)
         QMap<VomexPrimitive*, Object*> generated;
         silently([&] { readSceneFile(&tree, &owner, library, &generated, factory, file.path); });
         const auto t2 = Clock::now();
-        writeSceneFile(library.all(), &tree, file.dir.filePath("again.vmx"));
+        writeSceneFile(library.getTextures(), &tree, file.dir.filePath("again.vmx"));
         const auto t3 = Clock::now();
         std::size_t storage = 0;
         for (const Object* o : generated)
@@ -182,12 +182,5 @@ BENCHMARK(BM_SceneFile)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime
 
 int main(int argc, char** argv)
 {
-    // Nothing is shown: the benchmark runs without a display as well.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runOffscreenBenchmarks(argc, argv);
 }

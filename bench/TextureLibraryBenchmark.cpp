@@ -4,6 +4,7 @@
 // reload_us_per_texture, which stay flat from one size to the next when registration is linear.
 #include "ColorVomexTree.h"
 #include "Object.h"
+#include "OffscreenBenchmarkMain.h"
 #include "SampleObject.h"
 #include "SceneFileIO.h"
 #include "SceneFileReader.h"
@@ -96,18 +97,13 @@ BENCHMARK(BM_LoadManyTextures)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
     // The reader's line per texture record would bury the report.
     std::FILE* discard = std::fopen("/dev/null", "w");
     if (discard)
         setSceneFileDiagnostics(discard);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = runOffscreenBenchmarks(argc, argv);
     setSceneFileDiagnostics(stdout);
     if (discard)
         std::fclose(discard);
-    return 0;
+    return status;
 }

@@ -21,7 +21,7 @@ public:
     void addTexture(SimpleColorTexture* texture) override;
     void addTexture(PerlinNoiseColorTexture* texture) override;
 
-    const QMap<QString, VomexTexture*>& all() const { return textures; }
+    const QMap<QString, VomexTexture*>& getTextures() const { return textures; }
 
 private:
     void add(VomexTexture* texture);

@@ -17,5 +17,5 @@ void ColorAttribute::setColor(const QColor& newColor)
 
 void ColorAttribute::apply(SurfelInterface* surfel, Scene* scene, bool notify)
 {
-    scene->setSurfelDiffuseColor(surfel, argb(), notify);
+    scene->setSurfelDiffuseColor(surfel, getArgb(), notify);
 }

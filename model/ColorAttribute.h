@@ -17,7 +17,7 @@ public:
     void setColor(const QColor& newColor);
 
     // The value apply passes to the host.
-    unsigned argb() const { return packed; }
+    unsigned getArgb() const { return packed; }
     // Whether v can be a component of a colour.
     static constexpr bool isComponent(int v) { return v >= 0 && v <= 255; }
     static constexpr unsigned pack(int red, int green, int blue)

@@ -19,23 +19,17 @@ double kernel(double sSquared, double dx, double dy, double dz)
 
 // The sum of the kernels of the n points xs, ys, zs at the points of block, minus threshold, into values.
 // Each point's sum takes the points in getValue's order with getValue's operations, so it is getValue's
-// double; only the block's points are interleaved, the kernels' points being the outer loop so that the
-// inner loop over the block vectorises. AVX2 holds twice the doubles of the x86-64 baseline per
-// instruction, with the same rounding.
+// double. AVX2 holds twice the doubles of the x86-64 baseline per instruction, with the same rounding.
 #if defined(__x86_64__)
 [[gnu::target_clones("avx2", "default")]]
 #endif
 void kernelsInBlock(const double* xs, const double* ys, const double* zs, std::size_t n, double sSquared,
                     double threshold, const PointBlock& block, double* values)
 {
-    const std::size_t m = block.padded();
     double sums[PointBlock::capacity];
-    std::fill_n(sums, m, 0.0);
-    for (std::size_t i = 0; i < n; ++i) {
-        const double cx = xs[i], cy = ys[i], cz = zs[i];
-        for (std::size_t k = 0; k < m; ++k)
-            sums[k] += kernel(sSquared, cx - block.x[k], cy - block.y[k], cz - block.z[k]);
-    }
+    sumOverPoints(xs, ys, zs, n, block, sums, [sSquared](std::size_t, double dx, double dy, double dz) {
+        return kernel(sSquared, dx, dy, dz);
+    });
     for (std::size_t k = 0; k < block.count; ++k)
         values[k] = sums[k] - threshold;
 }
@@ -44,7 +38,7 @@ void kernelsInBlock(const double* xs, const double* ys, const double* zs, std::s
 
 ConvPointPrimitive::ConvPointPrimitive(const QString& name, double sFactor, QVector<Vector3D>* points,
                                        VomexTexture* texture, double threshold)
-    : VomexPrimitive(name, texture), sFactor(sFactor), sSquared(sFactor * sFactor), threshold(threshold),
+    : PointFieldPrimitive(name, texture), sFactor(sFactor), sSquared(sFactor * sFactor), threshold(threshold),
       points(points ? points : new QVector<Vector3D>)
 {
     pointsChanged();
@@ -80,18 +74,6 @@ double ConvPointPrimitive::getValue(const Vector3D& p) const
 void ConvPointPrimitive::blockValues(const PointBlock& block, double* values) const
 {
     kernelsInBlock(xs.data(), ys.data(), zs.data(), xs.size(), sSquared, threshold, block, values);
-}
-
-void ConvPointPrimitive::valuesAt(const Vector3D* points, std::size_t count, double* values) const
-{
-    valuesInBlocks([this](const PointBlock& block, double* out) { blockValues(block, out); }, points, count,
-                   values);
-}
-
-void ConvPointPrimitive::colorsAt(const Vector3D* points, std::size_t count, QRgb* colors) const
-{
-    claimInBlocks([this](const PointBlock& block, double* out) { blockValues(block, out); }, *texture, points,
-                  count, colors);
 }
 
 std::optional<ClaimBox> ConvPointPrimitive::claimBox() const

@@ -1,19 +1,16 @@
 #pragma once
 
+#include "PointFieldPrimitive.h"
 #include "Vector3D.h"
-#include "VomexPrimitive.h"
 
 #include <QVector>
 
-#include <cstddef>
 #include <vector>
-
-struct PointBlock;
 
 // A convolution surface around a set of points: the sum over the points of the Cauchy kernel
 // 1 / (1 + S² d²)², minus the threshold T. Close points merge into one blob, distant ones stay apart. The
 // primitive owns its point list.
-class ConvPointPrimitive final : public VomexPrimitive
+class ConvPointPrimitive final : public PointFieldPrimitive
 {
 public:
     // Takes ownership of points; a null list is taken as an empty one.
@@ -23,11 +20,6 @@ public:
 
     // The kernel sum at p minus T; -T everywhere when there are no points.
     double getValue(const Vector3D& p) const override;
-    // getValue at each of count points into values, which holds count doubles: the very same double for
-    // every point, whichever points share the call. Const and thread-safe: colouring calls it from worker
-    // threads.
-    void valuesAt(const Vector3D* points, std::size_t count, double* values) const;
-    void colorsAt(const Vector3D* points, std::size_t count, QRgb* colors) const override;
     // The points' box widened by 30 on every side, then grown by 2 about its centre; six zeros without
     // points.
     BoundingBox getBoundingBox() override;
@@ -53,8 +45,7 @@ public:
 private:
     // Reads the fields of load into this primitive; false at the first field that cannot be read.
     bool readRecord(QTextStream& stream);
-    // valuesAt for the points of one block.
-    void blockValues(const PointBlock& block, double* values) const;
+    void blockValues(const PointBlock& block, double* values) const override;
     // Refreshes the coordinates that getValue reads, kept as contiguous doubles.
     void pointsChanged();
 

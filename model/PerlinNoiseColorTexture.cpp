@@ -188,9 +188,9 @@ QRgb PerlinNoiseColorTexture::colorAt(const Vector3D& p) const
     const float w = (1.0f - k) + k * v;
 
     if (w > bound2)
-        return color2.argb();
+        return color2.getArgb();
     if (w < bound1)
-        return color1.argb();
+        return color1.getArgb();
     // Bounds outside 0 to 2 (or a NaN) would push the weighted sum out of a colour component's range; it is
     // held inside so that a component never spills into its neighbour.
     const auto mix = [w](int c1, int c2) {

@@ -68,6 +68,24 @@ struct PointBlock
     double z[capacity];
 };
 
+// Into sums, for each of the block.padded() points (x, y, z) of block, the sum over i < n of
+// term(i, xs[i] - x, ys[i] - y, zs[i] - z), added in the order of i as a sum at one point would add them.
+// The list's points are the outer loop, so that the inner loop runs over the block and vectorises; always
+// inlined, so that it is compiled for the target of its caller (the AVX2 clone of a kind's block field).
+template <typename Term>
+[[gnu::always_inline]] inline void sumOverPoints(const double* xs, const double* ys, const double* zs,
+                                                 std::size_t n, const PointBlock& block, double* sums,
+                                                 const Term& term)
+{
+    const std::size_t m = block.padded();
+    std::fill_n(sums, m, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double cx = xs[i], cy = ys[i], cz = zs[i];
+        for (std::size_t k = 0; k < m; ++k)
+            sums[k] += term(i, cx - block.x[k], cy - block.y[k], cz - block.z[k]);
+    }
+}
+
 // The values at count points of a field that evaluates a whole padded block at a time, by
 // blockValues(block, values) filling the first block.count entries of values; values holds count doubles.
 template <typename BlockValues>

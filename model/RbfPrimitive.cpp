@@ -28,23 +28,16 @@ double withPolynomial(double sum, const double* w, std::size_t n, double x, doub
 
 // The interpolant of the n points xs, ys, zs with the coefficients w at the points of block, into values.
 // Each point's sum takes the points in getValue's order with getValue's operations, so it is getValue's
-// double; only the block's points are interleaved, the fitted points being the outer loop so that the inner
-// loop over the block vectorises. AVX2 holds twice the doubles of the x86-64 baseline per instruction, with
-// the same rounding.
+// double. AVX2 holds twice the doubles of the x86-64 baseline per instruction, with the same rounding.
 #if defined(__x86_64__)
 [[gnu::target_clones("avx2", "default")]]
 #endif
 void interpolantInBlock(const double* xs, const double* ys, const double* zs, const double* w, std::size_t n,
                         const PointBlock& block, double* values)
 {
-    const std::size_t m = block.padded();
     double sums[PointBlock::capacity];
-    std::fill_n(sums, m, 0.0);
-    for (std::size_t i = 0; i < n; ++i) {
-        const double cx = xs[i], cy = ys[i], cz = zs[i], wi = w[i];
-        for (std::size_t k = 0; k < m; ++k)
-            sums[k] += wi * kernel(cx - block.x[k], cy - block.y[k], cz - block.z[k]);
-    }
+    sumOverPoints(xs, ys, zs, n, block, sums,
+                  [w](std::size_t i, double dx, double dy, double dz) { return w[i] * kernel(dx, dy, dz); });
     for (std::size_t k = 0; k < block.count; ++k)
         values[k] = withPolynomial(sums[k], w, n, block.x[k], block.y[k], block.z[k]);
 }
@@ -61,7 +54,7 @@ QString shortestText(double v)
 } // namespace
 
 RbfPrimitive::RbfPrimitive(const QString& name, QVector<Vector3D>* points, VomexTexture* texture)
-    : VomexPrimitive(name, texture), points(points ? points : new QVector<Vector3D>), boundingBox(6, 0.0)
+    : PointFieldPrimitive(name, texture), points(points ? points : new QVector<Vector3D>), boundingBox(6, 0.0)
 {
     fit();
 }
@@ -152,18 +145,6 @@ void RbfPrimitive::blockValues(const PointBlock& block, double* values) const
         std::fill_n(values, block.count, -1.0);
     else
         interpolantInBlock(xs.data(), ys.data(), zs.data(), coefficients.data(), xs.size(), block, values);
-}
-
-void RbfPrimitive::valuesAt(const Vector3D* points, std::size_t count, double* values) const
-{
-    valuesInBlocks([this](const PointBlock& block, double* out) { blockValues(block, out); }, points, count,
-                   values);
-}
-
-void RbfPrimitive::colorsAt(const Vector3D* points, std::size_t count, QRgb* colors) const
-{
-    claimInBlocks([this](const PointBlock& block, double* out) { blockValues(block, out); }, *texture, points,
-                  count, colors);
 }
 
 BoundingBox RbfPrimitive::getBoundingBox()

@@ -1,21 +1,18 @@
 #pragma once
 
+#include "PointFieldPrimitive.h"
 #include "Vector3D.h"
-#include "VomexPrimitive.h"
 
 #include <QVector>
 
-#include <cstddef>
 #include <memory>
 #include <vector>
-
-struct PointBlock;
 
 // An implicit surface through given points: a radial basis function interpolant with the kernel |r|³ and a
 // linear polynomial, 0 at the points and -1 at the eight corners of a box around them, so that inside (zero
 // or more) lies within the surface through the points. The coefficients are solved once, when the primitive
 // is made or loaded. The primitive owns its point list.
-class RbfPrimitive final : public VomexPrimitive
+class RbfPrimitive final : public PointFieldPrimitive
 {
 public:
     // Takes ownership of points, which holds the user's points only (a null list is taken as an empty one),
@@ -26,11 +23,6 @@ public:
     // The interpolant at p; -1 everywhere when there is no fit (no points, or a system that could not be
     // solved).
     double getValue(const Vector3D& p) const override;
-    // getValue at each of count points into values, which holds count doubles: the very same double for
-    // every point, whichever points share the call. Const and thread-safe: colouring calls it from worker
-    // threads.
-    void valuesAt(const Vector3D* points, std::size_t count, double* values) const;
-    void colorsAt(const Vector3D* points, std::size_t count, QRgb* colors) const override;
     // The box of the last fit: the points' box widened by 30 on every side and grown by 1.2 about its centre;
     // six zeros when there are no points.
     BoundingBox getBoundingBox() override;
@@ -84,8 +76,7 @@ private:
     void fit();
     // Reads the fields of load into this primitive: Fitted when they can be fitted, otherwise what is wrong.
     State readRecord(QTextStream& stream);
-    // valuesAt for the points of one block.
-    void blockValues(const PointBlock& block, double* values) const;
+    void blockValues(const PointBlock& block, double* values) const override;
 
     std::unique_ptr<QVector<Vector3D>> points;
     qsizetype userPointCount = 0;

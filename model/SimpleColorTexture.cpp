@@ -14,7 +14,7 @@ VomexAttribute* SimpleColorTexture::getAttribute(const Vector3D&)
 
 QRgb SimpleColorTexture::colorAt(const Vector3D&) const
 {
-    return attribute.argb();
+    return attribute.getArgb();
 }
 
 void SimpleColorTexture::writeHyperFunBody(QTextStream& stream)

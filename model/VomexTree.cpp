@@ -117,7 +117,7 @@ void VomexTree::prepareColoring(const SurfelCollection& collection)
 
 void VomexTree::rememberFileColors(const SurfelCollection& collection)
 {
-    if (!collection.colorsFromFile()) {
+    if (!collection.hasColorsFromFile()) {
         fileColors.reset();
         return;
     }

@@ -3,7 +3,9 @@
 #include "PanelHelpers.h"
 
 #include <QColorDialog>
+#include <QHBoxLayout>
 #include <QIcon>
+#include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 
@@ -14,6 +16,17 @@ QPushButton* makeColorButton(QWidget* parent, const QString& text, const QColor&
     // After the swatch, which is part of what the button needs.
     setMinimumDesignSize(button, 20, 20);
     return button;
+}
+
+ColorRow makeColorRow(QWidget* parent, const QString& text, const QString& name, const QColor& color)
+{
+    auto* label = new QLabel(text, parent);
+    QPushButton* button = makeColorButton(parent, QString(), color);
+    button->setObjectName(name);
+    auto* row = new QHBoxLayout;
+    row->addWidget(label);
+    row->addWidget(button);
+    return {row, button};
 }
 
 void paintColorButton(QPushButton* button, const QColor& color)

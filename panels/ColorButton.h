@@ -3,6 +3,7 @@
 #include <QString>
 
 class QColor;
+class QHBoxLayout;
 class QPushButton;
 class QWidget;
 
@@ -11,6 +12,16 @@ class QWidget;
 
 // A new swatch button owned by parent, showing colour.
 QPushButton* makeColorButton(QWidget* parent, const QString& text, const QColor& color);
+
+// A colour row of a texture panel: a label with text, then a new swatch button showing color, named name;
+// both owned by parent, the row by whoever adds it to a layout. The panel connects the button and sets the
+// row's margins.
+struct ColorRow
+{
+    QHBoxLayout* layout;
+    QPushButton* button;
+};
+ColorRow makeColorRow(QWidget* parent, const QString& text, const QString& name, const QColor& color);
 
 // Shows color as the button's swatch.
 void paintColorButton(QPushButton* button, const QColor& color);

@@ -4,7 +4,6 @@
 #include "SimpleColorTexture.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -19,16 +18,13 @@ void ColorConfigurationWidget::buildLayout(QHBoxLayout* nameRow)
     setTitle(QStringLiteral("Simple Color"));
     color = QColor(0, 0, 0);
 
-    auto* label = new QLabel(QStringLiteral("Current color : "), this);
-    colorButton = makeColorButton(this, QString(), color);
-    colorButton->setObjectName(QStringLiteral("colorButton"));
+    const ColorRow row =
+        makeColorRow(this, QStringLiteral("Current color : "), QStringLiteral("colorButton"), color);
+    colorButton = row.button;
     connect(colorButton, &QPushButton::clicked, this, &ColorConfigurationWidget::appearColorDialog);
-
-    auto* colorRow = new QHBoxLayout;
+    QHBoxLayout* colorRow = row.layout;
     colorRow->setContentsMargins(30, 30, 30, 30);
     colorRow->setSpacing(20);
-    colorRow->addWidget(label);
-    colorRow->addWidget(colorButton);
 
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(10, 10, 10, 10);

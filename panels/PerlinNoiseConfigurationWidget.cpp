@@ -38,16 +38,14 @@ void PerlinNoiseConfigurationWidget::buildLayout(QHBoxLayout* nameRow)
     color1 = QColor(0, 0, 0);
     color2 = QColor(255, 255, 255);
 
-    // A colour row: its label, then a swatch button of the colour that opens the dialog through slot.
+    // A colour row whose swatch button opens the dialog through slot.
     const auto colorRow = [this](const QString& text, const QColor& color, const QString& name,
                                  void (PerlinNoiseConfigurationWidget::*slot)(), QPushButton*& button) {
-        auto* label = new QLabel(text, this);
-        button = makeColorButton(this, QString(), color);
-        button->setObjectName(name);
+        const ColorRow row = makeColorRow(this, text, name, color);
+        button = row.button;
         connect(button, &QPushButton::clicked, this, slot);
-        QHBoxLayout* row = fieldRow(label, button);
-        row->setContentsMargins(5, 5, 5, 5);
-        return row;
+        row.layout->setContentsMargins(5, 5, 5, 5);
+        return row.layout;
     };
     QHBoxLayout* color1Row = colorRow(QStringLiteral("color1 :"), color1, QStringLiteral("colorButton1"),
                                       &PerlinNoiseConfigurationWidget::appearColorDialog1, colorButton1);

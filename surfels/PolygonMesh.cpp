@@ -1,20 +1,17 @@
 #include "PolygonMesh.h"
 
+#include "SpareStorage.h"
+
 #include <algorithm>
-#include <mutex>
 
 PolygonMesh::Storage PolygonMesh::exchangeSpare(Storage left)
 {
-    static std::mutex mutex;
-    static Storage spare;
     left.vertices.clear();
     left.attributes.clear();
     left.openHead.clear();
     left.edges.clear();
     left.triangles.clear();
-    std::lock_guard lock(mutex);
-    std::swap(spare, left);
-    return left;
+    return SpareStorage<Storage>::getInstance().exchange(std::move(left));
 }
 
 PolygonMesh::~PolygonMesh()

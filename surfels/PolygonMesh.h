@@ -158,7 +158,8 @@ private:
         Array<Edge> edges;
         Array<Triangle> triangles;
     };
-    // The storage a destroyed mesh left for the next one, emptied but with its capacity.
+    // Empties left, keeps it with its capacity as the meshes' SpareStorage for the next mesh, and returns the
+    // storage an earlier mesh left there.
     static Storage exchangeSpare(Storage left);
 
     int attributeCount = 0;

@@ -1,65 +1,19 @@
 #include "Polygonizer.h"
 
+#include "CellCaseTable.h"
 #include "ParallelFor.h"
+#include "ProgressWriter.h"
+#include "SpareStorage.h"
 
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <iostream>
-#include <mutex>
-#include <string_view>
 #include <thread>
 
 namespace {
-
-// Grid offsets of the eight corners of a cell from its corner (x0, y0, z0).
-constexpr int cornerOffsets[8][3] = {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0},
-                                     {0, 0, 1}, {0, 1, 1}, {1, 1, 1}, {1, 0, 1}};
-
-// The twelve edges of a cell by their corners, the lower grid point first: an edge's vertex belongs to the
-// grid edge from its first corner along the axis on which the corners differ.
-constexpr int edgeCorners[12][2] = {{0, 1}, {1, 2}, {3, 2}, {0, 3}, {4, 5}, {5, 6},
-                                    {7, 6}, {4, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
-
-// The six faces of a cell (z = z0, x = x0, y = y0, z = z1, x = x1, y = y1), each with its edges E0..E3 in
-// cyclic order.
-constexpr int faceEdges[6][4] = {{0, 1, 2, 3}, {0, 9, 4, 8},   {3, 11, 7, 8},
-                                 {4, 5, 6, 7}, {2, 10, 6, 11}, {1, 10, 5, 9}};
-
-constexpr int sharedCorner(int a, int b)
-{
-    for (int ca : edgeCorners[a]) {
-        for (int cb : edgeCorners[b]) {
-            if (ca == cb)
-                return ca;
-        }
-    }
-    return -1;
-}
-
-// Corner u_n of a face lies between its edges E(n-1) and E(n).
-struct FaceCorners
-{
-    int corner[6][4];
-};
-
-constexpr FaceCorners faceCorners = [] {
-    FaceCorners table{};
-    for (int f = 0; f < 6; ++f) {
-        for (int n = 0; n < 4; ++n)
-            table.corner[f][n] = sharedCorner(faceEdges[f][(n + 3) % 4], faceEdges[f][n]);
-    }
-    return table;
-}();
-static_assert(faceCorners.corner[0][0] == 0 && faceCorners.corner[0][2] == 2 &&
-              faceCorners.corner[4][0] == 3);
-
-// The progress items overwrite the previous one in place on a terminal.
-constexpr const char* sevenBackspaces = "\b\b\b\b\b\b\b";
-constexpr const char* fourteenBackspaces = "\b\b\b\b\b\b\b\b\b\b\b\b\b\b";
 
 // Signs are scanned a word of eight at a time, to skip runs of grid points where nothing changes.
 constexpr std::size_t signPadding = 16;
@@ -88,92 +42,20 @@ constexpr EdgeGroup edgeGroups[7] = {
     {{true, true, false}, 1, {2}},
 };
 
-// Collects text for standard output and writes it in blocks: one item per vertex would otherwise cost a
-// stream operation per piece.
-class BufferedOutput
-{
-public:
-    BufferedOutput() = default;
-    BufferedOutput(const BufferedOutput&) = delete;
-    BufferedOutput& operator=(const BufferedOutput&) = delete;
-    ~BufferedOutput() { flush(); }
-
-    void append(std::string_view text)
-    {
-        if (text.size() > buffer.size() - used)
-            flush();
-        if (text.size() > buffer.size()) {
-            std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
-            return;
-        }
-        std::copy(text.begin(), text.end(), buffer.begin() + used);
-        used += text.size();
-    }
-
-    void flush()
-    {
-        if (used > 0)
-            std::cout.write(buffer.data(), static_cast<std::streamsize>(used));
-        used = 0;
-    }
-
-private:
-    std::array<char, 4096> buffer;
-    std::size_t used = 0;
-};
-
-// The progress item of the attribute stage, fourteen backspaces, the count of vertices processed, "/" and
-// their total, kept as one text whose count is advanced in place: tens of thousands of items are written,
-// one piece each.
-class RefinementItem
-{
-public:
-    explicit RefinementItem(int total)
-    {
-        std::copy_n(fourteenBackspaces, countStart, text.begin());
-        text[countStart] = '0';
-        text[slash] = '/';
-        length = static_cast<std::size_t>(
-            std::to_chars(text.data() + slash + 1, text.data() + text.size(), total).ptr - text.data());
-    }
-    void increment()
-    {
-        for (std::size_t d = slash; d-- > countStart;) {
-            if (text[d] != '9') {
-                ++text[d];
-                return;
-            }
-            text[d] = '0';
-        }
-        // All nines became zeros: a leading 1 moves them and the rest of the item one place on.
-        std::copy_backward(text.begin() + countStart, text.begin() + length, text.begin() + length + 1);
-        text[countStart] = '1';
-        ++slash;
-        ++length;
-    }
-    std::string_view view() const { return {text.data(), length}; }
-
-private:
-    static constexpr std::size_t countStart = 14;
-    std::array<char, countStart + 2 * 12 + 1> text;
-    std::size_t slash = countStart + 1;
-    std::size_t length;
-};
-
 constexpr std::array<std::array<double, 3>, 6> axisDirections = {
     {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}}};
 
 } // namespace
 
-// The slabs of the function grid as they are sampled and placed, and their progress items on standard
-// output: the item of a slab is written, on the thread that made this, once every earlier slab is sampled,
-// so that the items appear in order while the slabs are sampled on one thread or several.
+// The slabs of the function grid as they are sampled and placed, and their progress items, written by items:
+// the item of a slab is written, on the thread that made this, once every earlier slab is sampled, so that
+// the items appear in order while the slabs are sampled on one thread or several.
 class Polygonizer::SlabProgress
 {
 public:
-    explicit SlabProgress(int cellsX)
+    SlabProgress(int cellsX, ProgressWriter& writer)
         : percents(static_cast<std::size_t>(cellsX) + 1), sampled(percents.size()), placed(percents.size()),
-          slabsToLink(cellsX)
+          slabsToLink(cellsX), items(writer)
     {
         const double increment = 100.0 / cellsX;
         double percent = 0.0;
@@ -200,7 +82,7 @@ public:
             return;
         while (itemsWritten < percents.size() &&
                (itemsWritten == 0 || sampled[itemsWritten - 1].load(std::memory_order_relaxed) != 0)) {
-            std::cout << sevenBackspaces << percents[itemsWritten] << "%   " << std::flush;
+            items.writePercent(percents[itemsWritten]);
             ++itemsWritten;
         }
     }
@@ -223,6 +105,7 @@ private:
     std::vector<Flag> placed; // the slab's vertices, normals and cell triangles are there
     std::atomic<int> slabsToLink;
     Flag sized{0};
+    ProgressWriter& items;
     std::size_t itemsWritten = 0;
     std::thread::id owner = std::this_thread::get_id();
 };
@@ -383,15 +266,6 @@ struct Polygonizer::Workspace
     std::vector<EdgeLinker> linkers;
 };
 
-std::unique_ptr<Polygonizer::Workspace> Polygonizer::exchangeWorkspace(std::unique_ptr<Workspace> left)
-{
-    static std::mutex mutex;
-    static std::unique_ptr<Workspace> spare;
-    std::lock_guard lock(mutex);
-    std::swap(spare, left);
-    return left;
-}
-
 Polygonizer::Polygonizer(FieldFunction field)
     : field(field), attributes(attributeCount, 0.0), samplePoint(3, 0.0)
 {
@@ -472,7 +346,7 @@ void Polygonizer::run()
     valueGrid = nullptr;
     signGrid = nullptr;
     firstVertexGrid = nullptr;
-    exchangeWorkspace(std::move(workspace));
+    SpareStorage<std::unique_ptr<Workspace>>::getInstance().exchange(std::move(workspace));
 }
 
 void Polygonizer::allocateGrids()
@@ -481,7 +355,7 @@ void Polygonizer::allocateGrids()
         static_cast<std::size_t>(cells[0] + 1) * static_cast<std::size_t>(cells[1] + 1) * (cells[2] + 1);
     // The value and sign of every grid point are written before they are read, and an edge slot is read only
     // when the signs at the edge's ends differ, that is when it has received its vertex.
-    workspace = exchangeWorkspace(nullptr);
+    workspace = SpareStorage<std::unique_ptr<Workspace>>::getInstance().exchange(nullptr);
     if (!workspace)
         workspace = std::make_unique<Workspace>();
     Workspace& w = *workspace;
@@ -530,7 +404,8 @@ void Polygonizer::sampleAndPlaceVertices(MeshFill& fill)
 {
     std::cout << "Filling Function Grid \n";
     const int slabs = cells[0] + 1;
-    SlabProgress progress(cells[0]);
+    ProgressWriter items(std::cout);
+    SlabProgress progress(cells[0], items);
     std::vector<int> rareCases(static_cast<std::size_t>(slabs), 0);
     if (parallelEvaluation) {
         sampleAndPlaceInParallel(progress, rareCases, fill);
@@ -547,9 +422,8 @@ void Polygonizer::sampleAndPlaceVertices(MeshFill& fill)
     int rareCaseCount = 0;
     for (int count : rareCases)
         rareCaseCount += count;
-    std::cout << sevenBackspaces << "100"
-              << "%   "
-              << "\n\n"
+    items.writePercent(100);
+    std::cout << "\n\n"
               << "RARE CASE: " << rareCaseCount << "\n\n"
               << std::flush;
     std::cout << "Search: "
@@ -573,8 +447,8 @@ void Polygonizer::sampleAndPlaceInParallel(SlabProgress& progress, std::vector<i
     const int nx = cells[0];
     const int slabs = nx + 1;
     // A thread that joins for fewer than a few slabs costs more in waking it and in waits than it saves.
-    const int threads = static_cast<int>(std::min<std::size_t>(ThreadPool::instance().workerCount() + 1,
-                                                               static_cast<std::size_t>(std::max(1, slabs / 3))));
+    const int threads = static_cast<int>(std::min<std::size_t>(
+        ThreadPool::getInstance().getWorkerCount() + 1, static_cast<std::size_t>(std::max(1, slabs / 3))));
     // Filling the mesh in place costs about twice the work of adding to it on one thread, and a wait for
     // every thread before the writing; it pays where one thread alone, with about a fifth of the work, would
     // fall behind the others, and where each thread has several slabs to write.
@@ -825,260 +699,16 @@ void Polygonizer::computeNormal(EdgeVertex& vertex, Sampler& sampler) const
     }
 }
 
-namespace {
-
-// A cell's edges that the surface crosses, bit e for cell edge e, from its corners above the iso value, bit c
-// for corner c. Edges 0 to 3 join the corners 0 to 3 around the face z = z0, each corner to the next; edges 4
-// to 7 the same around z = z1; edges 8 to 11 corner n to corner n + 4.
-constexpr unsigned crossedEdges(unsigned corners)
-{
-    const unsigned low = corners & 15u;
-    const unsigned high = corners >> 4;
-    const auto ring = [](unsigned four) { return (four ^ ((four >> 1) | (four << 3))) & 15u; };
-    return ring(low) | ring(high) << 4 | (low ^ high) << 8;
-}
-
-// A triangle of a cell by its three cell edges.
-using EdgeTriangle = std::array<std::uint8_t, 3>;
-constexpr int maxCellTriangles = 12;
-
-// The triangles of a cell whose corners above the iso value are the bits of corners, in cell edges: each face
-// joins its two crossings, or on a face with four (an ambiguous face, the n-th of the cell in face order) E0
-// to E1 and E2 to E3 where bit n of decisions is set, E0 to E3 and E2 to E1 where it is clear; the loops this
-// gives are cut one corner after another, in edge order. Returns the number of triangles written to out.
-constexpr int cutCell(unsigned corners, unsigned decisions, std::array<EdgeTriangle, maxCellTriangles>& out)
-{
-    const unsigned crossed = crossedEdges(corners);
-    std::array<std::array<int, 2>, 12> links{};
-    for (std::array<int, 2>& l : links)
-        l = {-1, -1};
-    // Joining edge from to edge to fills from's first free link.
-    const auto join = [&links](int from, int to) {
-        std::array<int, 2>& l = links[from];
-        if (l[0] == -1)
-            l[0] = to;
-        else
-            l[1] = to;
-    };
-    int ambiguous = 0;
-    for (const auto& edge : faceEdges) {
-        int onFace[4] = {};
-        int count = 0;
-        for (int n = 0; n < 4; ++n) {
-            if ((crossed >> edge[n]) & 1u)
-                onFace[count++] = edge[n];
-        }
-        if (count == 2) {
-            join(onFace[0], onFace[1]);
-            join(onFace[1], onFace[0]);
-        } else if (count == 4) {
-            if ((decisions >> ambiguous++) & 1u) {
-                join(edge[0], edge[1]);
-                join(edge[1], edge[0]);
-                join(edge[2], edge[3]);
-                join(edge[3], edge[2]);
-            } else {
-                join(edge[0], edge[3]);
-                join(edge[3], edge[0]);
-                join(edge[2], edge[1]);
-                join(edge[1], edge[2]);
-            }
-        }
-    }
-    // In edge x's links, edge `removed` gives way to `replacement`; when that makes both links the same edge,
-    // the loop is used up and x is cleared.
-    const auto replaceLink = [&links](int x, int removed, int replacement) {
-        std::array<int, 2>& l = links[x];
-        const int kept = l[0] == removed ? 1 : 0;
-        if (l[kept] == replacement)
-            l = {-1, -1};
-        else
-            l[1 - kept] = replacement;
-    };
-    int triangles = 0;
-    for (int e = 0; e < 12; ++e) {
-        if (!((crossed >> e) & 1u) || links[e][0] < 0)
-            continue;
-        const int p = links[e][0];
-        const int q = links[e][1];
-        replaceLink(p, e, q);
-        replaceLink(q, e, p);
-        links[e] = {-1, -1};
-        out[triangles++] = {std::uint8_t(e), std::uint8_t(p), std::uint8_t(q)};
-    }
-    return triangles;
-}
-
-constexpr int ambiguousFaceCount(unsigned corners)
-{
-    const unsigned crossed = crossedEdges(corners);
-    int count = 0;
-    for (const auto& edge : faceEdges) {
-        if (((crossed >> edge[0]) & (crossed >> edge[1]) & (crossed >> edge[2]) & (crossed >> edge[3]) & 1u) != 0)
-            ++count;
-    }
-    return count;
-}
-
-struct CellCaseSizes
-{
-    int variants = 0;
-    int triangles = 0;
-};
-
-constexpr CellCaseSizes cellCaseSizes()
-{
-    CellCaseSizes sizes;
-    std::array<EdgeTriangle, maxCellTriangles> out{};
-    for (unsigned corners = 0; corners < 256; ++corners) {
-        const unsigned variants = 1u << ambiguousFaceCount(corners);
-        sizes.variants += int(variants);
-        for (unsigned d = 0; d < variants; ++d)
-            sizes.triangles += cutCell(corners, d, out);
-    }
-    return sizes;
-}
-
-constexpr CellCaseSizes cellCaseTotals = cellCaseSizes();
-
-// The triangles of every cell by its corner signs and its saddle decisions, worked out at compile time, so
-// that a cell only looks them up: the cases of the 256 corner signs, each with its ambiguous faces and its
-// variants, one for each set of decisions, each a run of triangles.
-struct CellCaseTable
-{
-    struct Case
-    {
-        std::uint8_t ambiguousCount;
-        std::array<std::uint8_t, 6> ambiguousFaces; // in face order
-        std::uint16_t firstVariant;                 // the variant of decisions d is firstVariant + d
-    };
-    struct Variant
-    {
-        std::uint16_t firstTriangle;
-        std::uint8_t triangleCount;
-    };
-    std::array<Case, 256> cases;
-    std::array<Variant, cellCaseTotals.variants> variants;
-    std::array<EdgeTriangle, cellCaseTotals.triangles> triangles;
-};
-
-constexpr CellCaseTable makeCellCaseTable()
-{
-    CellCaseTable table{};
-    int variant = 0;
-    int triangle = 0;
-    std::array<EdgeTriangle, maxCellTriangles> out{};
-    for (unsigned corners = 0; corners < 256; ++corners) {
-        CellCaseTable::Case& c = table.cases[corners];
-        const unsigned crossed = crossedEdges(corners);
-        c.ambiguousCount = 0;
-        for (int f = 0; f < 6; ++f) {
-            const auto& edge = faceEdges[f];
-            if (((crossed >> edge[0]) & (crossed >> edge[1]) & (crossed >> edge[2]) & (crossed >> edge[3]) & 1u) != 0)
-                c.ambiguousFaces[c.ambiguousCount++] = std::uint8_t(f);
-        }
-        c.firstVariant = std::uint16_t(variant);
-        for (unsigned d = 0; d < (1u << c.ambiguousCount); ++d) {
-            const int count = cutCell(corners, d, out);
-            table.variants[variant++] = {std::uint16_t(triangle), std::uint8_t(count)};
-            for (int t = 0; t < count; ++t)
-                table.triangles[triangle++] = out[t];
-        }
-    }
-    return table;
-}
-
-constexpr CellCaseTable cellCases = makeCellCaseTable();
-static_assert(cellCaseTotals.variants < 65536 && cellCaseTotals.triangles < 65536);
-// One corner cut off: one triangle; two faces of a cell cut straight through: two.
-static_assert(cellCases.variants[cellCases.cases[1].firstVariant].triangleCount == 1);
-static_assert(cellCases.variants[cellCases.cases[0x0F].firstVariant].triangleCount == 2);
-
-// Per cell edge: the corner it starts from, its axis, and per lower axis the corner of the cell that follows
-// the start along that axis, or -1 where that grid point lies outside the cell.
-struct EdgeStart
-{
-    int corner;
-    int axis;
-    int next[2];
-};
-
-constexpr std::array<EdgeStart, 12> edgeStarts = [] {
-    std::array<EdgeStart, 12> starts{};
-    for (int e = 0; e < 12; ++e) {
-        const int* low = cornerOffsets[edgeCorners[e][0]];
-        const int* high = cornerOffsets[edgeCorners[e][1]];
-        EdgeStart& s = starts[e];
-        s.corner = edgeCorners[e][0];
-        s.axis = high[0] != low[0] ? 0 : (high[1] != low[1] ? 1 : 2);
-        for (int a = 0; a < 2; ++a) {
-            s.next[a] = -1;
-            for (int c = 0; c < 8; ++c) {
-                const int* o = cornerOffsets[c];
-                if (low[a] == 0 && o[a] == 1 && o[1 - a] == low[1 - a] && o[2] == low[2])
-                    s.next[a] = c;
-            }
-        }
-    }
-    return starts;
-}();
-
-// Per corner signs, two bits per cell edge: the edges from its start along lower axes, inside the cell, that
-// the surface crosses.
-constexpr std::array<std::uint32_t, 256> insideRanks = [] {
-    std::array<std::uint32_t, 256> ranks{};
-    for (unsigned corners = 0; corners < 256; ++corners) {
-        for (int e = 0; e < 12; ++e) {
-            const EdgeStart& s = edgeStarts[e];
-            std::uint32_t rank = 0;
-            for (int a = 0; a < s.axis; ++a) {
-                if (s.next[a] >= 0)
-                    rank += ((corners >> s.corner) ^ (corners >> s.next[a])) & 1u;
-            }
-            ranks[corners] |= rank << (2 * e);
-        }
-    }
-    return ranks;
-}();
-
-// Per cell edge, bit a for a lower axis along which the start's next grid point lies outside the cell.
-constexpr std::array<std::uint8_t, 12> outsideAxes = [] {
-    std::array<std::uint8_t, 12> axes{};
-    for (int e = 0; e < 12; ++e) {
-        for (int a = 0; a < edgeStarts[e].axis; ++a) {
-            if (edgeStarts[e].next[a] < 0)
-                axes[e] |= std::uint8_t(1u << a);
-        }
-    }
-    return axes;
-}();
-
-// Per set of axes on which a cell is the last, the cell edges that start on the last grid plane of one of
-// them.
-constexpr std::array<std::uint16_t, 8> edgesOnLastPlanes = [] {
-    std::array<std::uint16_t, 8> edges{};
-    for (unsigned last = 0; last < 8; ++last) {
-        for (int e = 0; e < 12; ++e) {
-            const int* low = cornerOffsets[edgeCorners[e][0]];
-            for (int a = 0; a < 3; ++a) {
-                if (((last >> a) & 1u) && low[a] == 1)
-                    edges[last] |= std::uint16_t(1u << e);
-            }
-        }
-    }
-    return edges;
-}();
-
-} // namespace
-
 bool Polygonizer::triangulateCellSlab(int ci, std::vector<CellTriangle>& triangles) const
 {
+    const CellCaseTable& table = CellCaseTable::getInstance();
     // Offsets of the cell's corner values from the grid index of its corner (x0, y0, z0).
     const int stride[3] = {(cells[1] + 1) * (cells[2] + 1), cells[2] + 1, 1};
     int cornerIndex[8];
-    for (int c = 0; c < 8; ++c)
-        cornerIndex[c] = cornerOffsets[c][0] * stride[0] + cornerOffsets[c][1] * stride[1] +
-                         cornerOffsets[c][2] * stride[2];
+    for (int c = 0; c < 8; ++c) {
+        const int* offset = CellCaseTable::cornerOffsets[c];
+        cornerIndex[c] = offset[0] * stride[0] + offset[1] * stride[1] + offset[2] * stride[2];
+    }
     const std::uint8_t* signs = signGrid;
     bool usesLaterTasks = false;
 
@@ -1103,18 +733,18 @@ bool Polygonizer::triangulateCellSlab(int ci, std::vector<CellTriangle>& triangl
                                          at[cornerIndex[3]] << 3 | at[cornerIndex[4]] << 4 |
                                          at[cornerIndex[5]] << 5 | at[cornerIndex[6]] << 6 |
                                          at[cornerIndex[7]] << 7;
-                const unsigned crossed = crossedEdges(corners);
+                const unsigned crossed = CellCaseTable::crossedEdges(corners);
                 const unsigned notLast = rowNotLast | (block + b + 1 < cells[2] ? 4u : 0u);
                 // The edges from a last plane belong to the tasks after the interior ones.
-                usesLaterTasks |= (crossed & edgesOnLastPlanes[~notLast & 7u]) != 0;
+                usesLaterTasks |= (crossed & table.edgesOnLastPlanes(~notLast & 7u)) != 0;
 
-                const CellCaseTable::Case& cellCase = cellCases.cases[corners];
+                const CellCaseTable::Case& cellCase = table.cellCase(corners);
                 unsigned decisions = 0;
                 for (int n = 0; n < cellCase.ambiguousCount; ++n) {
                     const int f = cellCase.ambiguousFaces[n];
                     double u[4];
                     for (int c = 0; c < 4; ++c)
-                        u[c] = valueGrid[base + cornerIndex[faceCorners.corner[f][c]]];
+                        u[c] = valueGrid[base + cornerIndex[table.faceCorner(f, c)]];
                     // Where the bilinear interpolant of the face has its saddle, and where the surface
                     // crosses E1, both along the direction from E0 to E2. The saddle's side of the crossing
                     // tells which pair of corners the surface keeps apart.
@@ -1129,12 +759,12 @@ bool Polygonizer::triangulateCellSlab(int ci, std::vector<CellTriangle>& triangl
                 // corner signs; one leaving the cell only where the cell is not the last along its axis,
                 // since the last grid point on an axis has no edge along it.
                 std::uint32_t vertices[12];
-                const std::uint32_t ranks = insideRanks[corners];
+                const std::uint32_t ranks = table.insideRanks(corners);
                 for (unsigned rest = crossed; rest != 0; rest &= rest - 1) {
                     const int e = std::countr_zero(rest);
-                    const int start = base + cornerIndex[edgeStarts[e].corner];
+                    const int start = base + cornerIndex[table.startCorner(e)];
                     std::uint32_t rank = (ranks >> (2 * e)) & 3u;
-                    const unsigned outside = outsideAxes[e] & notLast;
+                    const unsigned outside = table.outsideAxes(e) & notLast;
                     if (outside != 0) {
                         const std::uint8_t own = signs[start];
                         if (outside & 1u)
@@ -1144,9 +774,9 @@ bool Polygonizer::triangulateCellSlab(int ci, std::vector<CellTriangle>& triangl
                     }
                     vertices[e] = 4 * static_cast<std::uint32_t>(start) + rank;
                 }
-                const CellCaseTable::Variant& variant = cellCases.variants[cellCase.firstVariant + decisions];
+                const CellCaseTable::Variant& variant = table.variant(cellCase, decisions);
                 for (int t = 0; t < variant.triangleCount; ++t) {
-                    const EdgeTriangle& edges = cellCases.triangles[variant.firstTriangle + t];
+                    const CellCaseTable::EdgeTriangle& edges = table.triangle(variant.firstTriangle + t);
                     triangles.push_back({vertices[edges[0]], vertices[edges[1]], vertices[edges[2]]});
                 }
             }
@@ -1418,14 +1048,13 @@ void Polygonizer::refineAttributes()
     // Each search gives up before its first evaluation when its starting distance already exceeds the limit
     // on every axis.
     const bool searchesGiveUp = start[0] > limit[0] && start[1] > limit[1] && start[2] > limit[2];
-    BufferedOutput progress;
-    RefinementItem item(count);
+    ProgressWriter items(std::cout);
+    items.startCount(count);
     int firstMethod = 0;
     int secondMethod = 0;
     for (int v = 0; v < mesh.vertexCount(); ++v) {
         if (!(mesh.vertexValue(v) < 0.0))
             continue;
-        item.increment();
         // The field rises against the normal, so the first search walks that way; the second tries the axes.
         if (!searchesGiveUp) {
             const PolygonMesh::Point n = mesh.vertexNormalVector(v);
@@ -1435,9 +1064,9 @@ void Polygonizer::refineAttributes()
             else if (searchInside(v, axisDirections, start, limit))
                 ++secondMethod;
         }
-        progress.append(item.view());
+        items.writeNextCount();
     }
-    progress.flush();
+    items.flush();
     std::cout << "\n"
               << "First Method :" << firstMethod << "\n"
               << "Second Method :" << secondMethod << "\n"

@@ -192,11 +192,9 @@ private:
     std::array<std::vector<double>, 3> gridCoordinates;
 
     // Scratch storage of a run: the grids and the lists of the tasks and slabs. A run takes the storage an
-    // earlier run left and leaves its own when it ends, because fresh storage costs a page fault for every
-    // 4 KB first written, as much as the sampling of a small grid.
+    // earlier run left in SpareStorage and leaves its own there when it ends, because fresh storage costs a
+    // page fault for every 4 KB first written, as much as the sampling of a small grid.
     struct Workspace;
-    // Keeps left (may be null) as the spare storage and returns the spare there was.
-    static std::unique_ptr<Workspace> exchangeWorkspace(std::unique_ptr<Workspace> left);
     std::unique_ptr<Workspace> workspace;
     // During a run, per grid point (i, j, k) at gridIndex: the field value, 1 where it is above the iso value
     // (else 0), and the mesh vertex on the first of the edges from the point that received one (valid only

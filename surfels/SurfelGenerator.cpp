@@ -123,7 +123,7 @@ void generateSphereSurfels(Object* object, float radius, const ColorAttribute& a
     const float surfelRadius = radius / 50.0f;
     const float thetaStep = pi / static_cast<float>(latitudeSteps);
     const float phiStep = twoPi / static_cast<float>(longitudeSteps);
-    const unsigned argb = attribute.argb();
+    const unsigned argb = attribute.getArgb();
 
     SurfelCollection* surfels = object->getSurfelCollection();
     // Room for all rings at once; a count no collection can index is left to fail as it grows.

@@ -28,7 +28,7 @@ void SphereManager::mousePressEvent(QMouseEvent* event, VomexConfigurationWidget
     const SurfelInterface* surfel = strokeStart(pixel, active);
     busy = true;
     screenRadius = 0.0f;
-    centre = surfel->getPosition();
+    center = surfel->getPosition();
     panel = settings;
     pressX = pixel.x();
     pressY = pixel.y();
@@ -71,9 +71,9 @@ void SphereManager::mouseReleaseEvent(QMouseEvent*)
 
     const QString name = nextName(QStringLiteral("Sphere"), counter);
     VomexTexture* texture = textureFor(panel);
-    primitive = std::make_unique<SpherePrimitive>(name, centre, radius, texture);
-    object = addGeneratedObject(QStringLiteral("VomexSphere"), centre + pressObject->getPosition());
-    SurfelGenerator::generateSphereSurfels(object, radius, SurfelGenerator::previewColor(texture, centre),
+    primitive = std::make_unique<SpherePrimitive>(name, center, radius, texture);
+    object = addGeneratedObject(QStringLiteral("VomexSphere"), center + pressObject->getPosition());
+    SurfelGenerator::generateSphereSurfels(object, radius, SurfelGenerator::previewColor(texture, center),
                                            SurfelGenerator::sphereLongitudeSteps,
                                            SurfelGenerator::sphereLatitudeSteps);
     previewDrawn = false;

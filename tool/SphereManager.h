@@ -49,7 +49,7 @@ private:
     std::optional<qint64> previewImage;
     // Pixels.
     float screenRadius = 0.0f;
-    Vector3D centre;
+    Vector3D center;
     // The active object at the press, by address and id: it may be deleted before the release.
     const Object* pressObject = nullptr;
     std::uint64_t pressObjectId = 0;

@@ -47,7 +47,11 @@
 
 namespace {
 
-const QString unionKey = QStringLiteral("union");
+// The kind word of the one operator, and the manager used when the panel names none.
+QString unionKey()
+{
+    return QStringLiteral("union");
+}
 
 void showStatus(const QString& message)
 {
@@ -134,7 +138,7 @@ VomexTool::VomexTool()
     primitiveManagers.insert(QStringLiteral("convpoint"), ConvPointManager::getInstance());
     primitiveManagers.insert(QStringLiteral("rbf"), RbfManager::getInstance());
     primitiveManagers.insert(QStringLiteral("block"), BlockManager::getInstance());
-    operatorManagers.insert(unionKey, UnionManager::getInstance());
+    operatorManagers.insert(unionKey(), UnionManager::getInstance());
 
     deleteLastAction = new QAction(QStringLiteral("Delete Last Primitive"), this);
     deleteLastAction->setShortcut(Qt::Key_Delete);
@@ -358,7 +362,7 @@ bool VomexTool::insertIntoTree(Object* owner, VomexPrimitive* primitive, Object*
 
     OperatorManager* operators = operatorManagers.value(configurationWidget->currentOperatorName(), nullptr);
     if (!operators)
-        operators = operatorManagers.value(unionKey);
+        operators = operatorManagers.value(unionKey());
     VomexOperator* op = operators->createOperator();
     if (!unionName.isNull())
         op->setName(unionName);

@@ -28,5 +28,5 @@ template <typename Body> void parallelFor(std::size_t count, std::size_t grain, 
             body(std::size_t{0}, count);
         return;
     }
-    ThreadPool::instance().forEachBlock(count, grain, body);
+    ThreadPool::getInstance().forEachBlock(count, grain, body);
 }

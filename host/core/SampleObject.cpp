@@ -89,13 +89,13 @@ Object* SampleObject::create(const QString& name, unsigned surfelCount)
                 high[a] = std::max(high[a], p[a]);
             }
         }
-    const Point centre = (low + high) * 0.5;
+    const Point center = (low + high) * 0.5;
     for (unsigned i = 0; i < along; ++i) {
         const double t = i * dt;
         for (unsigned j = 0; j < around; ++j) {
             const double phi = j * dphi;
             const Point onSkin = skin(t, phi);
-            const Point p = onSkin - centre;
+            const Point p = onSkin - center;
             const Point dpdt = (skin(t + h, phi) - skin(t - h, phi)) * (0.5 / h);
             const Point dpdphi = (skin(t, phi + h) - skin(t, phi - h)) * (0.5 / h);
             Point n = normalized(cross(dpdt, dpdphi));

@@ -12,6 +12,18 @@ class SurfelInterface;
 // The editor's scene: the objects in insertion order and the active one. A single instance lives for the
 // whole process (getInstance) and deletes the objects still in it at exit. The scene owns the objects in it;
 // removing an object with auto-delete on deletes it, with auto-delete off hands it back to the caller.
+//
+// Its signals come in this order, so that a slot connected directly sees the scene as it stands at that
+// point (the active object named at each step):
+// - addObject: objectAdded (the object in the scene, the active object unchanged), contentsChanged; then,
+//   with makeActive and another object active before, the signals of setActiveObject.
+// - setActiveObject: activeObjectAboutToChange (the old object still active), activeObjectChanged (the new
+//   one active), contentsChanged.
+// - removeObject of the active object: activeObjectAboutToChange (it still active), objectRemoved (none
+//   active), activeObjectChanged (the next one active), contentsChanged; of another object: objectRemoved,
+//   contentsChanged.
+// Without emitSignals only contentsChanged comes, for the editor's own displays; the active object change
+// of addObject's makeActive is announced all the same.
 class Scene final : public QObject
 {
     Q_OBJECT

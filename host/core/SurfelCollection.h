@@ -61,7 +61,7 @@ public:
     // Whether the surfels' colours are the object's own, read from its model file, rather than the default
     // white of a new surfel: a colour tree keeps them on the surfels no primitive claims. The model readers
     // set it; false for any other collection.
-    bool colorsFromFile() const { return fromFile; }
+    bool hasColorsFromFile() const { return fromFile; }
     void setColorsFromFile(bool on) { fromFile = on; }
 
 private:

@@ -40,7 +40,7 @@ ThreadPool::~ThreadPool()
         worker.join();
 }
 
-ThreadPool& ThreadPool::instance()
+ThreadPool& ThreadPool::getInstance()
 {
     static ThreadPool pool(availableCores() - 1);
     return pool;

@@ -21,9 +21,9 @@ public:
     // The process's pool, made on first use with one worker less than availableCores(), since the calling
     // thread takes part in every job. It belongs to the host library, so it outlives the plug-ins, and ends
     // with the other statics when the process exits.
-    static ThreadPool& instance();
+    static ThreadPool& getInstance();
 
-    std::size_t workerCount() const { return workers.size(); }
+    std::size_t getWorkerCount() const { return workers.size(); }
 
     // Runs body(begin, end) over [0, count) in blocks of grain indices (at least 1), handed out one by one to
     // the calling thread and as many workers as there are blocks beyond the first; returns when every block

@@ -36,7 +36,7 @@ protected:
     // The file the writer makes of the tree last read and the library.
     QByteArray rewritten()
     {
-        writeSceneFile(library.all(), tree.get(), path("again.vmx"));
+        writeSceneFile(library.getTextures(), tree.get(), path("again.vmx"));
         return readFile(path("again.vmx"));
     }
 

@@ -31,10 +31,11 @@ using SceneFileWriter = SceneFileTest;
 TEST_F(SceneFileWriter, WritesTheExampleByteForByte)
 {
     Example example;
-    writeSceneFile(example.library.all(), &example.tree, path("example.vmx"));
+    writeSceneFile(example.library.getTextures(), &example.tree, path("example.vmx"));
     EXPECT_EQ(readFile(path("example.vmx")), QByteArray(exampleSceneFile));
     // The text of a save without a file is the same.
-    EXPECT_EQ(sceneFileText(example.library.all(), &example.tree).toUtf8(), QByteArray(exampleSceneFile));
+    EXPECT_EQ(sceneFileText(example.library.getTextures(), &example.tree).toUtf8(),
+              QByteArray(exampleSceneFile));
 }
 
 TEST_F(SceneFileWriter, AnEmptyTreeAndASinglePrimitive)
@@ -42,12 +43,12 @@ TEST_F(SceneFileWriter, AnEmptyTreeAndASinglePrimitive)
     PlainTextureLibrary library;
     library.addTexture(new SimpleColorTexture("red", {255, 0, 0}));
     ColorVomexTree empty;
-    writeSceneFile(library.all(), &empty, path("empty.vmx"));
+    writeSceneFile(library.getTextures(), &empty, path("empty.vmx"));
     EXPECT_EQ(readFile(path("empty.vmx")), "TEXTURES\n1 SimpleColorTexture red 255 0 0\n0 \nVTT\n0\n");
 
     ColorVomexTree one;
     one.insertPrimitive(new SpherePrimitive("Ball", {1, 2, 3}, 0.5f, library.findTexture("red")), nullptr);
-    writeSceneFile(library.all(), &one, path("one.vmx"));
+    writeSceneFile(library.getTextures(), &one, path("one.vmx"));
     EXPECT_TRUE(readFile(path("one.vmx")).endsWith("VTT\n1 -1 -1 primitive sphere Ball 1 2 3 0.5 red\n0\n"));
 }
 
@@ -61,7 +62,7 @@ TEST_F(SceneFileWriter, NumbersNestedNodesInPreOrderAndListsThemInPostOrder)
     // union(union(C, B), A) with names U1 (root) and U2.
     tree.getRoot()->setName("U1");
     tree.getRoot()->getLeft()->setName("U2");
-    writeSceneFile(library.all(), &tree, path("nested.vmx"));
+    writeSceneFile(library.getTextures(), &tree, path("nested.vmx"));
     EXPECT_EQ(readFile(path("nested.vmx")), "TEXTURES\n0 \nVTT\n"
                                              "3 -1 -1 primitive sphere C 0 0 0 1 default\n"
                                              "4 -1 -1 primitive sphere B 0 0 0 1 default\n"
@@ -75,7 +76,7 @@ TEST_F(SceneFileWriter, AFileThatCannotBeOpenedIsReported)
 {
     Example example;
     try {
-        writeSceneFile(example.library.all(), &example.tree, path("missing/dir/x.vmx"));
+        writeSceneFile(example.library.getTextures(), &example.tree, path("missing/dir/x.vmx"));
         FAIL() << "no exception";
     } catch (const VomexIOException& e) {
         EXPECT_EQ(e.getMessage(), "Error opening file");
@@ -93,7 +94,7 @@ TEST_F(SceneFileWriter, AFailedWriteKeepsThePreviousFile)
         const FileSizeLimit full(64);
         ASSERT_TRUE(full.isSet());
         try {
-            writeSceneFile(example.library.all(), &example.tree, file);
+            writeSceneFile(example.library.getTextures(), &example.tree, file);
         } catch (const VomexIOException& e) {
             message = e.getMessage();
         }

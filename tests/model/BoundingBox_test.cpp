@@ -4,7 +4,7 @@
 
 namespace {
 
-TEST(ScaleBox, GrowsEachExtentAboutTheCentre)
+TEST(ScaleBox, GrowsEachExtentAboutTheCenter)
 {
     BoundingBox box{0, 0, 0, 2, 2, 2};
     scaleBox(box, 1.5);

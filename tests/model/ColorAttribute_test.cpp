@@ -8,9 +8,9 @@ namespace {
 
 TEST(ColorAttribute, PacksOpaqueArgb)
 {
-    EXPECT_EQ(ColorAttribute(12, 34, 56).argb(), 0xFF0C2238u);
+    EXPECT_EQ(ColorAttribute(12, 34, 56).getArgb(), 0xFF0C2238u);
     // Whatever alpha the colour holds, the host always gets 255.
-    EXPECT_EQ(ColorAttribute(QColor(1, 2, 3, 0)).argb(), 0xFF010203u);
+    EXPECT_EQ(ColorAttribute(QColor(1, 2, 3, 0)).getArgb(), 0xFF010203u);
 }
 
 TEST(ColorAttribute, ApplySetsTheSurfelColourThroughTheScene)

@@ -166,7 +166,7 @@ TEST(ColorVomexTree, ParallelColouringAndColourQueryMatchTheAttributeOfEverySurf
     for (unsigned i = 0; i < c->getNofSurfels(); ++i) {
         SurfelInterface* s = c->getSurfel(i);
         auto* attribute = static_cast<ColorAttribute*>(tree.getRoot()->getAttribute(s->getPosition()));
-        const unsigned expected = attribute ? attribute->argb() : 0xFFA0A0A0u;
+        const unsigned expected = attribute ? attribute->getArgb() : 0xFFA0A0A0u;
         claimed += attribute != nullptr;
         ASSERT_EQ(s->getDiffuseColor(), expected) << "surfel " << i;
         ASSERT_EQ(tree.getRoot()->colorAt(s->getPosition()), attribute ? expected : VomexNode::noColor) << i;

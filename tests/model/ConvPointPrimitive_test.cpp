@@ -179,7 +179,7 @@ TEST(ConvPointPrimitive, HyperFunTexts)
 }
 
 // n points at random in the cube from -1 to 1.
-QVector<Vector3D> randomCentres(int n, std::mt19937& random)
+QVector<Vector3D> randomCenters(int n, std::mt19937& random)
 {
     std::uniform_real_distribution<float> coordinate(-1.0f, 1.0f);
     QVector<Vector3D> points;
@@ -193,7 +193,7 @@ TEST(ConvPointPrimitive, ValuesAtIsGetValueExactlyWhateverTheBlock)
     std::mt19937 random(7);
     // Without a threshold to subtract, the last bits of the tiny kernels far away stay in the values.
     for (const int pointCount : {0, 1, 3, 50, 200}) {
-        std::unique_ptr<ConvPointPrimitive> c(blobs(randomCentres(pointCount, random), 1.5, 0.0));
+        std::unique_ptr<ConvPointPrimitive> c(blobs(randomCenters(pointCount, random), 1.5, 0.0));
         for (const ProbeSet& probes : probeSets) {
             SCOPED_TRACE(testing::Message() << pointCount << " points, " << probes.name);
             expectValuesAtIsGetValue(*c, probePoints(probes.kind, c->getPoints(), 1.5f, 2100, random));
@@ -214,7 +214,7 @@ TEST_F(ConvPointPrimitiveColors, ColorsAtPaintsTheUnclaimedPointsAsColorAt)
     std::mt19937 random(11);
     for (const auto [pointCount, s] : primitives) {
         SCOPED_TRACE(testing::Message() << pointCount << " points");
-        std::unique_ptr<ConvPointPrimitive> c(blobs(randomCentres(pointCount, random), s, 0.5, &marble));
+        std::unique_ptr<ConvPointPrimitive> c(blobs(randomCenters(pointCount, random), s, 0.5, &marble));
         expectColorsAtIsColorAt(*c,
                                 probePoints(ProbeKind::AroundThePoints, c->getPoints(), 1.5f, 5000, random));
     }

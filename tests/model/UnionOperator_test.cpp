@@ -81,7 +81,7 @@ TEST(UnionOperator, LeftColourFirstThenRight)
             ASSERT_NE(a, nullptr);
             const QColor expected(c.expectedGrey, c.expectedGrey, c.expectedGrey);
             EXPECT_EQ(static_cast<ColorAttribute*>(a)->getColor(), expected);
-            EXPECT_EQ(color, ColorAttribute(expected).argb());
+            EXPECT_EQ(color, ColorAttribute(expected).getArgb());
         }
     }
 }

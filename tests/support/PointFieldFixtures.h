@@ -40,7 +40,7 @@ inline constexpr ProbeSet probeSets[] = {{ProbeKind::AroundThePoints, "around th
 // count probes of the kind for a field through centres: at random in the cube from -reach to reach; at random
 // sign and magnitude up to 1e30 on every axis; the centres over and over (random ones when there are none);
 // or random ones among which coordinates are NaN or infinite, so that those share blocks with finite points.
-inline std::vector<Vector3D> probePoints(ProbeKind kind, const QVector<Vector3D>& centres, float reach,
+inline std::vector<Vector3D> probePoints(ProbeKind kind, const QVector<Vector3D>& centers, float reach,
                                          std::size_t count, std::mt19937& random)
 {
     std::uniform_real_distribution<float> around(-reach, reach), exponent(0.0f, 30.0f);
@@ -52,8 +52,8 @@ inline std::vector<Vector3D> probePoints(ProbeKind kind, const QVector<Vector3D>
         if (kind == ProbeKind::FarAway)
             for (int a = 0; a < 3; ++a)
                 p[a] = (negative(random) ? -1.0f : 1.0f) * std::pow(10.0f, exponent(random));
-        if (kind == ProbeKind::OnThePoints && !centres.isEmpty())
-            p = centres[qsizetype(i % std::size_t(centres.size()))];
+        if (kind == ProbeKind::OnThePoints && !centers.isEmpty())
+            p = centers[qsizetype(i % std::size_t(centers.size()))];
         if (kind == ProbeKind::NotFinite) {
             p[0] = i % 5 == 0 ? nan : p[0];
             p[1] = i % 7 == 0 ? inf : p[1];

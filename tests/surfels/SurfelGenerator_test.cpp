@@ -262,11 +262,11 @@ TEST(SurfelGenerator, PrimitiveObjectIsNamedPlacedAndPolygonized)
 TEST(SurfelGenerator, PreviewColorIsTheTexturesColourAtThePoint)
 {
     SimpleColorTexture green("green", {0, 200, 0});
-    EXPECT_EQ(previewColor(&green, {3, 4, 5}).argb(), 0xFF00C800u);
+    EXPECT_EQ(previewColor(&green, {3, 4, 5}).getArgb(), 0xFF00C800u);
     PositionTexture position;
-    EXPECT_EQ(previewColor(&position, {10, 20, 30}).argb(), 0xFF0A141Eu);
-    EXPECT_EQ(previewColor(&position, {0, 0, 0}).argb(), 0xFF000000u);
-    EXPECT_EQ(previewColor(nullptr, {0, 0, 0}).argb(), 0xFFFFFFFFu);
+    EXPECT_EQ(previewColor(&position, {10, 20, 30}).getArgb(), 0xFF0A141Eu);
+    EXPECT_EQ(previewColor(&position, {0, 0, 0}).getArgb(), 0xFF000000u);
+    EXPECT_EQ(previewColor(nullptr, {0, 0, 0}).getArgb(), 0xFFFFFFFFu);
 }
 
 // Negated, and a convolution with a positive threshold in units of its threshold: its kernel is 1 at its

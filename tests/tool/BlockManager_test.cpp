@@ -64,7 +64,7 @@ TEST_F(BlockManagerTest, ReleasedWhereThePointerLastStoodOnThePressPixelIsTooSma
     EXPECT_EQ(made.primitive->getName(), "Block0000") << "a block too small uses up no number";
 }
 
-TEST_F(BlockManagerTest, CentresTheCubeOnThePickedSurfelWithTheHalfEdgeOfTheLastMove)
+TEST_F(BlockManagerTest, CentersTheCubeOnThePickedSurfelWithTheHalfEdgeOfTheLastMove)
 {
     BlockManager* manager = BlockManager::getInstance();
     const Vector3D picked(1, 1, 0);

@@ -56,7 +56,7 @@ TEST_F(SphereManagerTest, ACircleWithoutRadiusIsTooSmall)
     }
 }
 
-TEST_F(SphereManagerTest, CentresTheSphereOnThePickedSurfelWithTheRadiusOfTheLastMove)
+TEST_F(SphereManagerTest, CentersTheSphereOnThePickedSurfelWithTheRadiusOfTheLastMove)
 {
     SphereManager* manager = SphereManager::getInstance();
     const Vector3D picked(-1, 2, 0);

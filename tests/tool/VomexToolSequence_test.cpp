@@ -113,8 +113,8 @@ TEST_F(VomexToolSequence, IncrementalColoursEqualTheWholeTreeAfterEveryStep)
     for (int s = 0; s < 300; ++s) {
         testing::internal::CaptureStdout(); // the polygonizer's progress
         renderer->renderNow();
-        const QPoint centre(width / 2, height / 2);
-        const QPoint from = onSample(centre + QPoint(offset(random), offset(random) / 2));
+        const QPoint center(width / 2, height / 2);
+        const QPoint from = onSample(center + QPoint(offset(random), offset(random) / 2));
         const int what = step(random);
         const std::size_t before = primitives();
         choose("textureList", textures[pick(random)]);

@@ -264,7 +264,7 @@ TEST_F(VomexToolTest, AGestureThatDoesNotMoveSaysItIsTooSmall)
     EXPECT_EQ(quickSave(), "");
 }
 
-TEST_F(VomexToolTest, ASphereIsCentredOnThePickedSurfelSizedByTheLastMoveAndRecoloursTheObject)
+TEST_F(VomexToolTest, ASphereIsCenteredOnThePickedSurfelSizedByTheLastMoveAndRecoloursTheObject)
 {
     chooseTexture("red");
     choosePrimitive("sphere");
@@ -279,8 +279,8 @@ TEST_F(VomexToolTest, ASphereIsCentredOnThePickedSurfelSizedByTheLastMoveAndReco
     release(last + QPoint(40, 0)); // the release position itself is not used
 
     const QString program = quickSave();
-    const Vector3D centre = point(hyperFunNumbers(program, "center_Sphere0000"));
-    EXPECT_LT(centre.distance(picked->getPosition()), 1e-3f);
+    const Vector3D center = point(hyperFunNumbers(program, "center_Sphere0000"));
+    EXPECT_LT(center.distance(picked->getPosition()), 1e-3f);
     const Camera& camera = window->renderer()->frameCamera();
     const float expected = camera.unproject(from.x(), from.y(), depth).distance(camera.unproject(last.x(), last.y(), depth));
     ASSERT_EQ(hyperFunNumbers(program, "radius_Sphere0000").size(), 1u);
@@ -298,7 +298,7 @@ TEST_F(VomexToolTest, ASphereIsCentredOnThePickedSurfelSizedByTheLastMoveAndReco
     EXPECT_EQ(message(), "HyperFun Export to quicksave.hf successful.");
 }
 
-TEST_F(VomexToolTest, ABlockIsCentredOnThePickedSurfelAndSitsAtTheObjectsPosition)
+TEST_F(VomexToolTest, ABlockIsCenteredOnThePickedSurfelAndSitsAtTheObjectsPosition)
 {
     choosePrimitive("block");
     const QPoint from = samplePixel();

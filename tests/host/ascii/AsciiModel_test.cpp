@@ -233,7 +233,7 @@ TEST_P(AsciiModelDialects, ReadsTheFileAndWritesItBackChangingOnlyTheColours)
     ASSERT_GE(model->pointCount(), 2u);
     EXPECT_EQ(surfels->getSurfel(1)->getPosition(), d.second);
     EXPECT_EQ(surfels->getSurfel(1)->getDiffuseColor(), d.secondColor);
-    EXPECT_EQ(surfels->colorsFromFile(), model->hasColors());
+    EXPECT_EQ(surfels->hasColorsFromFile(), model->hasColors());
     if (model->hasColors()) {
         EXPECT_EQ(written(*model, *object), d.bytes) << "unchanged, the file comes back as it was";
     }

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace {
 
 // Builds a scene of named objects and records the signals it emits, with the active object at each one.
@@ -167,6 +169,62 @@ TEST_F(SceneTest, AnObjectTakenOutWhileItWasToBecomeActiveIsNotMadeActive)
     EXPECT_FALSE(scene->containsObject(b));
     EXPECT_TRUE(scene->containsObject(a));
     delete b;
+}
+
+// Every signal in the order it comes, contentsChanged and objectAdded included, each with the active object
+// at that moment.
+TEST_F(SceneTest, SignalsOfAddActivateAndRemoveComeInTheDocumentedOrder)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Scene*, Object* a, Object* b)> change;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"add with signals, made active",
+         [](Scene* s, Object*, Object*) { s->addObject(new Object("c"), true, true); },
+         {"added:a", "contents:a", "about:a", "changed:c", "contents:c"}},
+        {"add silently, made active",
+         [](Scene* s, Object*, Object*) { s->addObject(new Object("c"), true, false); },
+         {"contents:a", "about:a", "changed:c", "contents:c"}},
+        {"add with signals, not active",
+         [](Scene* s, Object*, Object*) { s->addObject(new Object("c"), false, true); },
+         {"added:a", "contents:a"}},
+        {"activate",
+         [](Scene* s, Object*, Object* b) { s->setActiveObject(b); },
+         {"about:a", "changed:b", "contents:b"}},
+        {"remove the active object",
+         [](Scene* s, Object* a, Object*) { s->removeObject(a, true); },
+         {"about:a", "removed:none", "changed:b", "contents:b"}},
+        {"remove another object",
+         [](Scene* s, Object*, Object* b) { s->removeObject(b, true); },
+         {"removed:a", "contents:a"}},
+        {"remove the active object silently",
+         [](Scene* s, Object* a, Object*) { s->removeObject(a, false); },
+         {"contents:b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Object* a = add("a", true);
+        Object* b = add("b");
+        events.clear();
+        const auto record = [this](const char* what) {
+            return [this, what] {
+                Object* active = scene->getActiveObject();
+                events << QString("%1:%2").arg(what, active ? active->getName() : "none");
+            };
+        };
+        const QMetaObject::Connection added = QObject::connect(scene, &Scene::objectAdded, record("added"));
+        const QMetaObject::Connection contents =
+            QObject::connect(scene, &Scene::contentsChanged, record("contents"));
+        c.change(scene, a, b);
+        QObject::disconnect(added);
+        QObject::disconnect(contents);
+        EXPECT_EQ(events, c.expected);
+        while (Object* o = scene->getFirstObject())
+            scene->removeObject(o, false);
+    }
 }
 
 TEST_F(SceneTest, SurfelSettersNotifyOnlyWhenAsked)

@@ -109,7 +109,7 @@ private:
 
 TEST(ParallelFor, TheCallingThreadTakesPartAndTheWorkersHelp)
 {
-    const std::size_t threads = ThreadPool::instance().workerCount() + 1;
+    const std::size_t threads = ThreadPool::getInstance().getWorkerCount() + 1;
     Rendezvous rendezvous(threads);
     std::mutex mutex;
     std::set<std::thread::id> seen;
@@ -167,7 +167,7 @@ TEST(ThreadPool, APoolOfItsOwnServesAndJoinsItsWorkers)
 {
     for (std::size_t workers : {0, 1, 3}) {
         ThreadPool pool(workers);
-        EXPECT_EQ(pool.workerCount(), workers);
+        EXPECT_EQ(pool.getWorkerCount(), workers);
         for (int round = 0; round < 20; ++round) {
             Visits visits(1000);
             pool.forEachBlock(1000, 7, [&](std::size_t begin, std::size_t end) { visits.visit(begin, end, 7); });
@@ -179,7 +179,7 @@ TEST(ThreadPool, APoolOfItsOwnServesAndJoinsItsWorkers)
 
 TEST(ThreadPool, ServesAsManyThreadsAsTheProcessHasCores)
 {
-    EXPECT_EQ(ThreadPool::instance().workerCount() + 1, availableCores());
+    EXPECT_EQ(ThreadPool::getInstance().getWorkerCount() + 1, availableCores());
 }
 
 // A cap narrows the cores the process may use, never widens them beyond its affinity, and lifts again.

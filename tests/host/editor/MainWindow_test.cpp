@@ -663,7 +663,7 @@ TEST_F(MainWindowTest, OpensLasFilesAndSavesThemAsLasOrPly)
     Object* tile = scene->getActiveObject();
     ASSERT_EQ(tile->getName(), "tile");
     EXPECT_EQ(tile->getSurfelCollection()->getNofSurfels(), unsigned(lasTestPointCount));
-    EXPECT_TRUE(tile->getSurfelCollection()->colorsFromFile());
+    EXPECT_TRUE(tile->getSurfelCollection()->hasColorsFromFile());
 
     EXPECT_TRUE(window->saveActiveObject(dir.filePath("saved.las"), std::nullopt));
     QFile saved(dir.filePath("saved.las"));

@@ -70,7 +70,7 @@ TEST_P(LasModelRoundTrip, KeepsEveryByteButTheNewColours)
     ASSERT_NE(object, nullptr);
     SurfelCollection* surfels = object->getSurfelCollection();
     ASSERT_EQ(surfels->getNofSurfels(), unsigned(lasTestPointCount));
-    EXPECT_EQ(surfels->colorsFromFile(), colored);
+    EXPECT_EQ(surfels->hasColorsFromFile(), colored);
     for (int i = 0; i < lasTestPointCount; ++i) {
         const LasTestPoint& p = sample.points[std::size_t(i)];
         const SurfelInterface* s = surfels->getSurfel(unsigned(i));

@@ -49,7 +49,7 @@ float spacingOver(double area, std::size_t points)
 }
 
 // n points evenly over a sphere, on a Fibonacci spiral.
-Shape fibonacciSphere(unsigned n, const Vector3D& centre, float radius)
+Shape fibonacciSphere(unsigned n, const Vector3D& center, float radius)
 {
     Shape shape;
     const double goldenAngle = std::numbers::pi * (3.0 - std::sqrt(5.0));
@@ -58,7 +58,7 @@ Shape fibonacciSphere(unsigned n, const Vector3D& centre, float radius)
         const double ring = std::sqrt(1.0 - z * z);
         const Vector3D normal(float(ring * std::cos(goldenAngle * i)),
                               float(ring * std::sin(goldenAngle * i)), float(z));
-        shape.positions.push_back(centre + normal * radius);
+        shape.positions.push_back(center + normal * radius);
         shape.normals.push_back(normal);
     }
     shape.spacing = spacingOver(4.0 * std::numbers::pi * radius * radius, n);
@@ -182,11 +182,11 @@ Estimated estimated(const std::vector<Vector3D>& positions)
 class DiscIndex final
 {
 public:
-    DiscIndex(const std::vector<Vector3D>& centres, const std::vector<float>& radii)
-        : centres(centres), radii(radii), cell(*std::max_element(radii.begin(), radii.end()))
+    DiscIndex(const std::vector<Vector3D>& centers, const std::vector<float>& radii)
+        : centers(centers), radii(radii), cell(*std::max_element(radii.begin(), radii.end()))
     {
-        for (std::uint32_t i = 0; i < centres.size(); ++i)
-            cells.push_back({key(centres[i], 0, 0, 0), i});
+        for (std::uint32_t i = 0; i < centers.size(); ++i)
+            cells.push_back({key(centers[i], 0, 0, 0), i});
         std::sort(cells.begin(), cells.end());
     }
 
@@ -198,7 +198,7 @@ public:
                     const std::uint64_t k = key(q, dx, dy, dz);
                     for (auto it = std::lower_bound(cells.begin(), cells.end(), Entry{k, 0});
                          it != cells.end() && it->key == k; ++it)
-                        if (it->disc != self && centres[it->disc].distance(q) <= radii[it->disc])
+                        if (it->disc != self && centers[it->disc].distance(q) <= radii[it->disc])
                             return true;
                 }
         return false;
@@ -220,7 +220,7 @@ private:
         return axis(p.x(), dx) << 42 | axis(p.y(), dy) << 21 | axis(p.z(), dz);
     }
 
-    const std::vector<Vector3D>& centres;
+    const std::vector<Vector3D>& centers;
     const std::vector<float>& radii;
     float cell;
     std::vector<Entry> cells;

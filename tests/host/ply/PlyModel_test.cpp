@@ -86,7 +86,7 @@ TEST_P(PlyModelRoundTrip, KeepsEverythingButTheNewColoursAndAppendsWhatWasMissin
     std::unique_ptr<Object> object = model->takeObject();
     ASSERT_NE(object, nullptr);
     ASSERT_EQ(object->getSurfelCollection()->getNofSurfels(), unsigned(testVertexCount));
-    EXPECT_EQ(object->getSurfelCollection()->colorsFromFile(), v.colorType != nullptr);
+    EXPECT_EQ(object->getSurfelCollection()->hasColorsFromFile(), v.colorType != nullptr);
 
     // The surfels hold the file's values, the defaults where it has none.
     const TestElement& vertex = sample.elements[v.elementBefore ? 1 : 0];

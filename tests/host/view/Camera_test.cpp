@@ -31,10 +31,10 @@ TEST(Camera, UnprojectUndoesProjectAndDepthIsTheDistanceAlongTheView)
         EXPECT_LT(back.distance(p), 1e-3f) << p.x() << " " << p.y() << " " << p.z();
     }
     // The target is at the centre of the view, at the camera's distance.
-    const Vector3D centre = camera.project(camera.getTarget());
-    EXPECT_NEAR(centre.x(), 400.0f, 1e-3);
-    EXPECT_NEAR(centre.y(), 300.0f, 1e-3);
-    EXPECT_NEAR(centre.z(), 300.0f, 1e-3);
+    const Vector3D center = camera.project(camera.getTarget());
+    EXPECT_NEAR(center.x(), 400.0f, 1e-3);
+    EXPECT_NEAR(center.y(), 300.0f, 1e-3);
+    EXPECT_NEAR(center.z(), 300.0f, 1e-3);
 }
 
 TEST(Camera, FrameIsOrthonormalWithUpTowardsSceneY)
@@ -141,20 +141,20 @@ TEST(Camera, FitShowsTheWholeBallInBothDirections)
         Camera camera;
         camera.setViewport(w, h);
         camera.setAngles(-1.2, -0.5);
-        const Vector3D centre(500, -20, 7);
+        const Vector3D center(500, -20, 7);
         const float radius = 80;
-        camera.fit(centre, radius);
+        camera.fit(center, radius);
         const Vector3D axes[] = {camera.right(), camera.up(), camera.right() * -1.0f, camera.up() * -1.0f};
         for (const Vector3D& axis : axes) {
-            const Vector3D p = camera.project(centre + axis * radius);
+            const Vector3D p = camera.project(center + axis * radius);
             EXPECT_GT(p.x(), 0.0f);
             EXPECT_LT(p.x(), float(w));
             EXPECT_GT(p.y(), 0.0f);
             EXPECT_LT(p.y(), float(h));
         }
         // The ball fills most of the narrower direction.
-        const float span = camera.project(centre + camera.right() * radius).x() -
-                           camera.project(centre - camera.right() * radius).x();
+        const float span = camera.project(center + camera.right() * radius).x() -
+                           camera.project(center - camera.right() * radius).x();
         EXPECT_GT(span, 0.7f * float(std::min(w, h)));
     }
 }

@@ -117,21 +117,21 @@ TEST_F(SplatRendererTest, EachPixelNamesTheSurfelDrawnThereAndItsDepthLiesOnThat
         SurfelCollection* surfels = object->getSurfelCollection();
         for (unsigned i = 0; i < surfels->getNofSurfels(); ++i) {
             SurfelInterface* surfel = surfels->getSurfel(i);
-            const Vector3D centre = object->getPosition() + surfel->getPosition();
+            const Vector3D center = object->getPosition() + surfel->getPosition();
             SCOPED_TRACE("surfel " + std::to_string(i) + " of object " + (object == a ? "a" : "b"));
-            const auto [cx, cy] = pixelOf(centre);
+            const auto [cx, cy] = pixelOf(center);
             EXPECT_EQ(frame.getObjectAt(cx, cy), object);
             EXPECT_EQ(frame.getSurfelAt(cx, cy), surfel);
-            EXPECT_NEAR(frame.getDepth(cx, cy), camera.project(centre).z(), 1e-4);
+            EXPECT_NEAR(frame.getDepth(cx, cy), camera.project(center).z(), 1e-4);
             // Every pixel showing the surfel lies on its disc (widened by half a pixel).
-            const double reach = surfel->getRadius() + halfPixelAt(camera.project(centre).z());
+            const double reach = surfel->getRadius() + halfPixelAt(camera.project(center).z());
             for (int y = 0; y < frame.height(); ++y) {
                 for (int x = 0; x < frame.width(); ++x) {
                     if (frame.getSurfelAt(x, y) != surfel)
                         continue;
                     ++pixelsOfSurfels;
                     const Vector3D p = camera.unproject(x + 0.5, y + 0.5, frame.getDepth(x, y));
-                    EXPECT_LE(p.distance(centre), reach * 1.0001) << x << ", " << y;
+                    EXPECT_LE(p.distance(center), reach * 1.0001) << x << ", " << y;
                 }
             }
         }
@@ -341,14 +341,14 @@ TEST_P(SplatRendererSphereTest, ASphereFittedToTheViewIsClosedAndShadedTowardsIt
 {
     render();
     // The silhouette of a ball of radius 1 seen from distance d is a disc of radius focal / sqrt(d² - 1).
-    const Vector3D centre = camera.project({0, 0, 0});
+    const Vector3D center = camera.project({0, 0, 0});
     const double d = camera.getDistance();
     const double silhouette = camera.focalLength() / std::sqrt(d * d - 1.0);
     const double margin = 2.0;
     int inside = 0, holes = 0, outsideDrawn = 0;
     for (int y = 0; y < frame.height(); ++y) {
         for (int x = 0; x < frame.width(); ++x) {
-            const double r = std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y());
+            const double r = std::hypot(x + 0.5 - center.x(), y + 0.5 - center.y());
             const bool drawn = frame.getObjectAt(x, y) == sphere;
             if (r < silhouette - margin) {
                 ++inside;
@@ -363,8 +363,8 @@ TEST_P(SplatRendererSphereTest, ASphereFittedToTheViewIsClosedAndShadedTowardsIt
     EXPECT_EQ(outsideDrawn, 0);
 
     // Lit from the eye: brightest where the sphere faces it, dark towards the rim, grey (white surfels).
-    const QRgb middle = frame.image().pixel(int(centre.x()), int(centre.y()));
-    const QRgb nearRim = frame.image().pixel(int(centre.x() + 0.97 * silhouette), int(centre.y()));
+    const QRgb middle = frame.image().pixel(int(center.x()), int(center.y()));
+    const QRgb nearRim = frame.image().pixel(int(center.x() + 0.97 * silhouette), int(center.y()));
     EXPECT_GE(qRed(middle), 250);
     EXPECT_LT(qRed(nearRim), 150);
     EXPECT_GE(qRed(nearRim), 63);
