@@ -44,22 +44,14 @@ protected:
     PrimitiveManagerBase() = default;
     ~PrimitiveManagerBase() override { deleteUntaken(); }
 
-    // Deletes the primitive and object of the last gesture if nobody took them. The object is taken out of
-    // the scene first if it is there, with the scene's auto-delete off so that the scene does not delete it
-    // too.
+    // Deletes the primitive and object of the last gesture if nobody took them, the object taken out of the
+    // scene first if it is there.
     void deleteUntaken()
     {
         primitive.reset();
-        if (!object)
-            return;
-        Scene* scene = Scene::getInstance();
-        if (scene->containsObject(object)) {
-            const bool autoDelete = scene->isAutoDelete();
-            scene->setAutoDelete(false);
-            scene->removeObject(object, false);
-            scene->setAutoDelete(autoDelete);
-        }
-        delete std::exchange(object, nullptr);
+        if (object)
+            Scene::getInstance()->removeObject(std::exchange(object, nullptr), false,
+                                               Scene::Disposal::destroy);
     }
 
     // A gesture is in progress.

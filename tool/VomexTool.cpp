@@ -330,12 +330,8 @@ bool VomexTool::cancelGestures()
 
 void VomexTool::discardGesture(VomexPrimitive* primitive, Object* object)
 {
-    Scene* scene = Scene::getInstance();
-    const bool autoDelete = scene->isAutoDelete();
-    scene->setAutoDelete(true);
     if (object)
-        scene->removeObject(object, false);
-    scene->setAutoDelete(autoDelete);
+        Scene::getInstance()->removeObject(object, false, Scene::Disposal::destroy);
     delete primitive;
 }
 
@@ -393,13 +389,8 @@ void VomexTool::takeBackNewest()
     Object* object = nullptr;
     if (GeneratedObjects* inner = generatedObjects.value(active, nullptr)) {
         object = inner->take(primitive);
-        Scene* scene = Scene::getInstance();
-        if (object && scene->containsObject(object)) {
-            const bool autoDelete = scene->isAutoDelete();
-            scene->setAutoDelete(false);
-            scene->removeObject(object, false);
-            scene->setAutoDelete(autoDelete);
-        }
+        if (object)
+            Scene::getInstance()->removeObject(object, false, Scene::Disposal::handBack);
     }
     history->second.takenBack({primitive, object, unionName});
     if (lastPrimitive == primitive)
@@ -449,19 +440,15 @@ void VomexTool::deleteLastPrimitive()
 {
     if (!lastPrimitive)
         return;
-    Scene* scene = Scene::getInstance();
-    const bool autoDelete = scene->isAutoDelete();
     ColorVomexTree* tree = treeOf(lastPrimitiveObject);
     if (const auto history = histories.find(lastPrimitiveObject); history != histories.end())
         history->second.forget(lastPrimitive);
     VomexPrimitive* removed = tree->removePrimitive(lastPrimitive);
-    scene->setAutoDelete(true);
     if (GeneratedObjects* inner = generatedObjects.value(lastPrimitiveObject, nullptr)) {
         if (Object* object = inner->value(lastPrimitive, nullptr))
-            scene->removeObject(object, false);
+            Scene::getInstance()->removeObject(object, false, Scene::Disposal::destroy);
         inner->remove(lastPrimitive);
     }
-    scene->setAutoDelete(autoDelete);
     // Only the surfels the primitive claimed change; the colouring looks it up before it is deleted.
     tree->colorObjectAfterRemove(lastPrimitiveObject, removed);
     delete removed;
@@ -564,18 +551,16 @@ void VomexTool::showGeneratedObjects(Object* object)
 void VomexTool::hideGeneratedObjects(Object* object, bool destroy)
 {
     Scene* scene = Scene::getInstance();
-    const bool autoDelete = scene->isAutoDelete();
-    scene->setAutoDelete(destroy);
     if (const GeneratedObjects* inner = generatedObjects.value(object, nullptr)) {
         for (Object* generated : *inner) {
             if (selected)
-                scene->removeObject(generated, false);
+                scene->removeObject(generated, false,
+                                    destroy ? Scene::Disposal::destroy : Scene::Disposal::handBack);
             else if (destroy && generated)
                 delete generated;
         }
     }
     scene->emitRenderFrameSignal();
-    scene->setAutoDelete(autoDelete);
 }
 
 void VomexTool::destroyGeneratedObjects(Object* object)

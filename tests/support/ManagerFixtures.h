@@ -210,13 +210,8 @@ struct Made
     Made& operator=(const Made&) = delete;
     ~Made()
     {
-        if (!object)
-            return;
-        Scene* scene = Scene::getInstance();
-        const bool autoDelete = scene->isAutoDelete();
-        scene->setAutoDelete(true);
-        scene->removeObject(object, false);
-        scene->setAutoDelete(autoDelete);
+        if (object)
+            Scene::getInstance()->removeObject(object, false, Scene::Disposal::destroy);
     }
 
     template <typename T> T* as() const { return dynamic_cast<T*>(primitive.get()); }
