@@ -19,12 +19,6 @@ constexpr int cubeEdges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6}
 
 } // namespace
 
-VomexPrimitive* BlockManager::createPrimitive()
-{
-    return new BlockPrimitive(nextName(QStringLiteral("Block"), counter), Vector3D(0, 0, 0), 1, 1, 1,
-                              defaultTexture());
-}
-
 void BlockManager::mousePressEvent(QMouseEvent* event, VomexConfigurationWidget* settings)
 {
     if (!isPlainLeftPress(event) || !pickingRenderer())
@@ -82,11 +76,11 @@ void BlockManager::mouseReleaseEvent(QMouseEvent*)
     if (!std::isfinite(halfSize))
         return;
 
-    const QString name = nextName(QStringLiteral("Block"), counter);
+    const QString name = nextPrimitiveName();
     anchor -= Vector3D(halfSize, halfSize, halfSize);
     const float edge = 2.0f * halfSize;
     primitive = std::make_unique<BlockPrimitive>(name, anchor, edge, edge, edge, textureFor(panel));
-    object = addGeneratedObject(QStringLiteral("VomexBlock"), pressObject->getPosition());
+    object = addGeneratedObject(objectNameBase(), pressObject->getPosition());
     generatePrimitiveSurfels(primitive.get(), object, anchor);
     previewDrawn = false;
 }

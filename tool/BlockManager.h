@@ -19,8 +19,8 @@ class FrameBuffer;
 class BlockManager final : public PrimitiveManagerBase<BlockManager>
 {
 public:
-    // "Block" and the counter: corner (0, 0, 0), edges 1, 1, 1, the default texture.
-    VomexPrimitive* createPrimitive() override;
+    static const PrimitiveKinds::Kind& kind() { return PrimitiveKinds::block(); }
+
     // A plain left press (no other button, no modifier) on a surfel of the active object starts a drag; one
     // that comes during a drag starts a new drag, since the old one's release went elsewhere. A plain left
     // press anywhere else throws why it starts nothing.

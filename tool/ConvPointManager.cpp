@@ -20,13 +20,6 @@ void ConvPointManager::discardResults()
     points.reset();
 }
 
-VomexPrimitive* ConvPointManager::createPrimitive()
-{
-    return new ConvPointPrimitive(nextName(QStringLiteral("ConvPoint"), counter), defaultSFactor,
-                                  new QVector<Vector3D>(3, Vector3D(0, 0, 0)), defaultTexture(),
-                                  defaultThreshold);
-}
-
 void ConvPointManager::mousePressEvent(QMouseEvent* event, VomexConfigurationWidget* settings)
 {
     if (!isPlainLeftPress(event) || !pickingRenderer())
@@ -73,13 +66,13 @@ void ConvPointManager::mouseReleaseEvent(QMouseEvent*)
         points.reset();
         throw PrimitiveManagerException(QStringLiteral("Too small Convolution"));
     }
-    const QString name = nextName(QStringLiteral("ConvPoint"), counter);
+    const QString name = nextPrimitiveName();
     VomexTexture* texture = textureFor(panel);
     const double s = sFactor();
     const double t = threshold();
     const Vector3D first = points->first();
     primitive = std::make_unique<ConvPointPrimitive>(name, s, points.release(), texture, t);
-    object = addGeneratedObject(QStringLiteral("VomexConvPoint"), pressObject->getPosition());
+    object = addGeneratedObject(objectNameBase(), pressObject->getPosition());
     generatePrimitiveSurfels(primitive.get(), object, first);
 }
 

@@ -15,9 +15,8 @@
 class ConvPointManager final : public PrimitiveManagerBase<ConvPointManager>
 {
 public:
-    // "ConvPoint" and the counter: S 1, three points at the origin (to be replaced by a load), the default
-    // texture, threshold 0.00001.
-    VomexPrimitive* createPrimitive() override;
+    static const PrimitiveKinds::Kind& kind() { return PrimitiveKinds::convPoint(); }
+
     // A plain left press (no other button, no modifier) on a surfel of the active object starts a drag; one
     // that comes during a drag starts a new drag, since the old one's release went elsewhere. A plain left
     // press anywhere else throws why it starts nothing.

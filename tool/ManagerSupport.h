@@ -8,7 +8,6 @@
 #include "RendererWidget.h"
 #include "Scene.h"
 #include "SimpleColorTexture.h"
-#include "StringTools.h"
 #include "SurfelGenerator.h"
 #include "Transformer.h"
 #include "Vector2D.h"
@@ -197,12 +196,6 @@ inline VomexTexture* textureFor(const VomexConfigurationWidget* panel)
 {
     VomexTexture* texture = panel ? panel->currentTexture() : nullptr;
     return texture ? texture : defaultTexture();
-}
-
-// base with the counter's number in four digits; the counter moves on.
-inline QString nextName(const QString& base, int& counter)
-{
-    return StringTools::appendSequenceNumber(base, static_cast<unsigned>(counter++), 4);
 }
 
 // A new object for a primitive, named uniquely from base, placed at position and added to the scene (which

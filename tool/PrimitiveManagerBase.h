@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Object.h"
+#include "PrimitiveKinds.h"
 #include "PrimitiveManager.h"
 #include "Scene.h"
+#include "StringTools.h"
 #include "VomexPrimitive.h"
 
 #include <QKeyEvent>
@@ -12,7 +14,8 @@
 
 // What the four primitive managers share: the one instance of each, the primitive and object a gesture made,
 // kept until taken, the counter of primitive names and the gesture's state. Manager is the concrete manager,
-// which keeps its constructor and destructor private and befriends this base to be made and deleted here.
+// which keeps its constructor and destructor private and befriends this base to be made and deleted here,
+// and names its row of PrimitiveKinds with a static kind().
 template <typename Manager> class PrimitiveManagerBase : public PrimitiveManager
 {
 public:
@@ -33,6 +36,8 @@ public:
         manager = nullptr;
     }
 
+    // The row's default primitive, named from the row's name base and the counter.
+    VomexPrimitive* createPrimitive() final { return Manager::kind().create(nextPrimitiveName()); }
     VomexPrimitive* takePrimitive() final { return primitive.release(); }
     Object* takeObject() final { return std::exchange(object, nullptr); }
     bool isBusy() const final { return busy; }
@@ -53,6 +58,15 @@ protected:
             Scene::getInstance()->removeObject(std::exchange(object, nullptr), false,
                                                Scene::Disposal::destroy);
     }
+
+    // The row's name base with the counter's number in four digits; the counter moves on.
+    QString nextPrimitiveName()
+    {
+        return StringTools::appendSequenceNumber(QString(Manager::kind().nameBase),
+                                                 static_cast<unsigned>(counter++), 4);
+    }
+    // What the scene objects showing the kind's primitives are named after.
+    static QString objectNameBase() { return QStringLiteral("Vomex") + Manager::kind().nameBase; }
 
     // A gesture is in progress.
     bool busy = false;

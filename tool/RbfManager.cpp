@@ -24,12 +24,6 @@ void RbfManager::discardResults()
     rbfPickObjectId = 0;
 }
 
-VomexPrimitive* RbfManager::createPrimitive()
-{
-    return new RbfPrimitive(nextName(QStringLiteral("Rbf"), counter),
-                            new QVector<Vector3D>(3, Vector3D(0, 0, 0)), defaultTexture());
-}
-
 void RbfManager::mousePressEvent(QMouseEvent* event, VomexConfigurationWidget* settings)
 {
     Object* active = Scene::getInstance()->getActiveObject();
@@ -72,7 +66,7 @@ void RbfManager::mouseReleaseEvent(QMouseEvent* event)
         throw PrimitiveManagerException(QStringLiteral("Incorrect number of points for RBF"));
     }
     VomexTexture* texture = textureFor(panel);
-    const QString name = nextName(QStringLiteral("Rbf"), counter);
+    const QString name = nextPrimitiveName();
     const Vector3D first = points->first();
     auto fitted = std::make_unique<RbfPrimitive>(name, points.release(), texture);
     if (const QString problem = fitted->problem(); !problem.isNull()) {
@@ -80,7 +74,7 @@ void RbfManager::mouseReleaseEvent(QMouseEvent* event)
         throw PrimitiveManagerException(problem);
     }
     primitive = std::move(fitted);
-    object = addGeneratedObject(QStringLiteral("VomexRbf"), rbfPickObject->getPosition());
+    object = addGeneratedObject(objectNameBase(), rbfPickObject->getPosition());
     generatePrimitiveSurfels(primitive.get(), object, first);
 }
 

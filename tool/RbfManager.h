@@ -15,8 +15,8 @@
 class RbfManager final : public PrimitiveManagerBase<RbfManager>
 {
 public:
-    // "Rbf" and the counter: three points at the origin (to be replaced by a load), the default texture.
-    VomexPrimitive* createPrimitive() override;
+    static const PrimitiveKinds::Kind& kind() { return PrimitiveKinds::rbf(); }
+
     // A press continues the list while a gesture on the same active object is going on, else starts a new
     // one. Throws "Point not valid" for a press off the active object, which ends the gesture, and for a
     // press on it where it shows no surfel, which does not.

@@ -9,12 +9,6 @@
 
 using namespace ManagerSupport;
 
-VomexPrimitive* SphereManager::createPrimitive()
-{
-    return new SpherePrimitive(nextName(QStringLiteral("Sphere"), counter), Vector3D(0, 0, 0), 0.0f,
-                               defaultTexture());
-}
-
 void SphereManager::mousePressEvent(QMouseEvent* event, VomexConfigurationWidget* settings)
 {
     if (!isPlainLeftPress(event) || !pickingRenderer())
@@ -69,10 +63,10 @@ void SphereManager::mouseReleaseEvent(QMouseEvent*)
     if (!std::isfinite(radius))
         return;
 
-    const QString name = nextName(QStringLiteral("Sphere"), counter);
+    const QString name = nextPrimitiveName();
     VomexTexture* texture = textureFor(panel);
     primitive = std::make_unique<SpherePrimitive>(name, centre, radius, texture);
-    object = addGeneratedObject(QStringLiteral("VomexSphere"), centre + pressObject->getPosition());
+    object = addGeneratedObject(objectNameBase(), centre + pressObject->getPosition());
     SurfelGenerator::generateSphereSurfels(object, radius, SurfelGenerator::previewColor(texture, centre),
                                            SurfelGenerator::sphereLongitudeSteps,
                                            SurfelGenerator::sphereLatitudeSteps);

@@ -15,8 +15,8 @@
 class SphereManager final : public PrimitiveManagerBase<SphereManager>
 {
 public:
-    // "Sphere" and the counter: centre (0, 0, 0), radius 0, the default texture.
-    VomexPrimitive* createPrimitive() override;
+    static const PrimitiveKinds::Kind& kind() { return PrimitiveKinds::sphere(); }
+
     // A plain left press (no other button, no modifier) on a surfel of the active object starts a drag; one
     // that comes during a drag starts a new drag, since the old one's release went elsewhere. A plain left
     // press anywhere else throws why it starts nothing.

@@ -1,21 +1,18 @@
 #include "VomexTool.h"
 
-#include "BlockManager.h"
 #include "ColorVomexTree.h"
-#include "ConvPointManager.h"
 #include "HyperFunExport.h"
 #include "Object.h"
 #include "PanelHelpers.h"
 #include "PrimitiveManager.h"
 #include "PrimitiveManagerException.h"
-#include "RbfManager.h"
+#include "PrimitiveManagers.h"
 #include "RendererInterface.h"
 #include "RendererManager.h"
 #include "Scene.h"
 #include "SceneFileIO.h"
 #include "SceneFileReader.h"
 #include "SceneFileWriter.h"
-#include "SphereManager.h"
 #include "StatusBar.h"
 #include "StringTools.h"
 #include "UnionManager.h"
@@ -130,10 +127,7 @@ VomexTool::VomexTool()
     // done; so the cursor and the panel are made here.
     cursor = new QCursor(Qt::PointingHandCursor);
     configurationWidget = new VomexConfigurationWidget(&textures);
-    primitiveManagers.insert(QStringLiteral("sphere"), SphereManager::getInstance());
-    primitiveManagers.insert(QStringLiteral("convpoint"), ConvPointManager::getInstance());
-    primitiveManagers.insert(QStringLiteral("rbf"), RbfManager::getInstance());
-    primitiveManagers.insert(QStringLiteral("block"), BlockManager::getInstance());
+    primitiveManagers = std::make_unique<PrimitiveManagers>();
     operatorManagers.insert(unionKey, UnionManager::getInstance());
 
     deleteLastAction = new QAction(QStringLiteral("Delete Last Primitive"), this);
@@ -175,11 +169,7 @@ VomexTool::~VomexTool()
     qDeleteAll(textures);
     textures.clear();
 
-    SphereManager::destroyInstance();
-    ConvPointManager::destroyInstance();
-    RbfManager::destroyInstance();
-    BlockManager::destroyInstance();
-    primitiveManagers.clear();
+    primitiveManagers.reset();
     UnionManager::destroyInstance();
     operatorManagers.clear();
 
@@ -245,7 +235,7 @@ bool VomexTool::isAvailable() const
 
 PrimitiveManager* VomexTool::currentManager() const
 {
-    return primitiveManagers.value(configurationWidget->currentPrimitiveName(), nullptr);
+    return primitiveManagers->find(configurationWidget->currentPrimitiveName());
 }
 
 ColorVomexTree* VomexTool::treeOf(Object* object)
@@ -319,7 +309,7 @@ bool VomexTool::cancelGestures()
 {
     bool cancelled = false;
     // A manager the panel no longer names may still be in the gesture it started.
-    for (PrimitiveManager* manager : std::as_const(primitiveManagers)) {
+    for (PrimitiveManager* manager : primitiveManagers->all()) {
         if (manager->isBusy()) {
             manager->cancelGesture();
             cancelled = true;
@@ -773,7 +763,7 @@ void VomexTool::handleLoad(QString fileName)
     GeneratedObjects loadedObjects;
     QStringList missing;
     try {
-        missing = readSceneFile(loaded.get(), active, configurationWidget, &loadedObjects, primitiveManagers,
+        missing = readSceneFile(loaded.get(), active, configurationWidget, &loadedObjects, *primitiveManagers,
                                 operatorManagers, fileName);
     } catch (const VomexIOException& e) {
         reportSceneFileError(QStringLiteral("Load Scene File"), fileName, e);

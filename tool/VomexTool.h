@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 
 class ColorVomexTree;
 class Object;
 class OperatorManager;
 class PrimitiveManager;
+class PrimitiveManagers;
 class QAction;
 class VomexConfigurationWidget;
 class VomexPrimitive;
@@ -159,7 +161,7 @@ private:
     VomexConfigurationWidget* configurationWidget = nullptr;
     QMap<QString, VomexTexture*> textures;
     QMap<Object*, ColorVomexTree*> trees;
-    QMap<QString, PrimitiveManager*> primitiveManagers;
+    std::unique_ptr<PrimitiveManagers> primitiveManagers;
     QMap<Object*, GeneratedObjects*> generatedObjects;
     QMap<QString, OperatorManager*> operatorManagers;
     VomexPrimitive* lastPrimitive = nullptr;
