@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ManagerSupport.h"
 #include "Object.h"
 #include "PrimitiveKinds.h"
 #include "PrimitiveManager.h"
@@ -55,25 +56,31 @@ protected:
     {
         primitive.reset();
         if (object)
-            Scene::getInstance()->removeObject(std::exchange(object, nullptr), false,
-                                               Scene::Disposal::destroy);
+            objectScene->removeObject(std::exchange(object, nullptr), false, Scene::Disposal::destroy);
+    }
+    // Makes the object of the gesture's primitive, named after the kind, placed at position and added to the
+    // context's scene, which owns it until it is taken.
+    void addObject(const GestureContext& context, const Vector3D& position)
+    {
+        object = ManagerSupport::addGeneratedObject(context, objectNameBase(), position);
+        objectScene = context.scene;
     }
 
+    // What the scene objects showing the kind's primitives are named after.
+    static QString objectNameBase() { return QStringLiteral("Vomex") + Manager::kind().nameBase; }
     // The row's name base with the counter's number in four digits; the counter moves on.
     QString nextPrimitiveName()
     {
         return StringTools::appendSequenceNumber(QString(Manager::kind().nameBase),
                                                  static_cast<unsigned>(counter++), 4);
     }
-    // What the scene objects showing the kind's primitives are named after.
-    static QString objectNameBase() { return QStringLiteral("Vomex") + Manager::kind().nameBase; }
-
     // A gesture is in progress.
     bool busy = false;
     // Made by the last successful release, owned until taken.
     std::unique_ptr<VomexPrimitive> primitive;
-    // Generated for it and put in the scene, owned until taken.
+    // Generated for it and put in objectScene, owned until taken.
     Object* object = nullptr;
+    Scene* objectScene = nullptr;
     // The sequence number of the next primitive name.
     int counter = 0;
     // Given with the press; not owned.

@@ -1,6 +1,7 @@
 #include "VomexTool.h"
 
 #include "ColorVomexTree.h"
+#include "GestureContext.h"
 #include "HyperFunExport.h"
 #include "Object.h"
 #include "PanelHelpers.h"
@@ -270,12 +271,14 @@ PrimitiveManager* VomexTool::deliver(const std::function<void(PrimitiveManager*)
 
 void VomexTool::handleMousePressEvent(QMouseEvent* event)
 {
-    deliver([&](PrimitiveManager* manager) { manager->mousePressEvent(event, configurationWidget); });
+    deliver([&](PrimitiveManager* manager) {
+        manager->mousePressEvent(event, GestureContext::editor(), configurationWidget);
+    });
 }
 
 void VomexTool::handleMouseMoveEvent(QMouseEvent* event)
 {
-    deliver([&](PrimitiveManager* manager) { manager->mouseMoveEvent(event); });
+    deliver([&](PrimitiveManager* manager) { manager->mouseMoveEvent(event, GestureContext::editor()); });
 }
 
 void VomexTool::handleMouseReleaseEvent(QMouseEvent* event)
@@ -287,7 +290,8 @@ void VomexTool::handleMouseReleaseEvent(QMouseEvent* event)
             showStatus(QStringLiteral("Cancelled: the mouse was released outside the view"));
         return;
     }
-    PrimitiveManager* manager = deliver([&](PrimitiveManager* m) { m->mouseReleaseEvent(event); });
+    PrimitiveManager* manager =
+        deliver([&](PrimitiveManager* m) { m->mouseReleaseEvent(event, GestureContext::editor()); });
     if (!manager)
         return;
     VomexPrimitive* primitive = manager->takePrimitive();
@@ -311,7 +315,7 @@ bool VomexTool::cancelGestures()
     // A manager the panel no longer names may still be in the gesture it started.
     for (PrimitiveManager* manager : primitiveManagers->all()) {
         if (manager->isBusy()) {
-            manager->cancelGesture();
+            manager->cancelGesture(GestureContext::editor());
             cancelled = true;
         }
     }

@@ -3,12 +3,14 @@
 #include "BlockManager.h"
 #include "ConvPointManager.h"
 #include "FrameBuffer.h"
+#include "GestureContext.h"
 #include "PanelFixtures.h"
 #include "PrimitiveManager.h"
 #include "PrimitiveManagerException.h"
 #include "RbfManager.h"
 #include "SimpleColorTexture.h"
 #include "SphereManager.h"
+#include "Transformer.h"
 #include "ViewFixtures.h"
 #include "VomexPrimitive.h"
 
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -54,17 +57,20 @@ public:
     QPoint onOther() const { return pixelAt(otherPosition); }
     QPoint onBackground() const { return onModel(0, 13); }
 
+    // The context the helpers below hand the managers: givenContext when a test sets it, else the editor's.
+    GestureContext context() const { return givenContext ? *givenContext : GestureContext::editor(); }
+
     void press(PrimitiveManager* manager, const QPoint& at, Qt::MouseButton button = Qt::LeftButton,
                Qt::MouseButtons alsoHeld = {}, Qt::KeyboardModifiers modifiers = {})
     {
         QMouseEvent event(QEvent::MouseButtonPress, QPointF(at), QPointF(at), button, alsoHeld | button,
                           modifiers);
-        manager->mousePressEvent(&event, &settings->panel);
+        manager->mousePressEvent(&event, context(), &settings->panel);
     }
     void move(PrimitiveManager* manager, const QPoint& at, Qt::MouseButtons held = Qt::LeftButton)
     {
         QMouseEvent event(QEvent::MouseMove, QPointF(at), QPointF(at), Qt::NoButton, held, Qt::NoModifier);
-        manager->mouseMoveEvent(&event);
+        manager->mouseMoveEvent(&event, context());
     }
     // The polygonizer's progress lines are kept off the test output.
     void release(PrimitiveManager* manager, const QPoint& at, Qt::MouseButton button = Qt::LeftButton,
@@ -73,7 +79,7 @@ public:
         QMouseEvent event(QEvent::MouseButtonRelease, QPointF(at), QPointF(at), button, stillHeld, modifiers);
         testing::internal::CaptureStdout();
         try {
-            manager->mouseReleaseEvent(&event);
+            manager->mouseReleaseEvent(&event, context());
         } catch (...) {
             testing::internal::GetCapturedStdout();
             throw;
@@ -155,6 +161,7 @@ public:
     Object* model = nullptr;
     Object* other = nullptr;
     std::unique_ptr<SettingsPanel> settings;
+    std::optional<GestureContext> givenContext;
 
 protected:
     void SetUp() override
@@ -379,6 +386,28 @@ TYPED_TEST_P(ManagerContract, IgnoresPressesWithoutAMainRendererAndWorksWithoutA
     EXPECT_NE(made.object, nullptr);
 }
 
+// A manager picks and draws through the renderer of the context it is given, whichever renderer the editor
+// has registered.
+TYPED_TEST_P(ManagerContract, PicksAndDrawsThroughTheRendererOfItsContext)
+{
+    const unsigned objects = this->scene->getNofObjects();
+    this->givenContext = GestureContext{nullptr, Transformer::getSceneTransformer(), this->scene};
+    EXPECT_EQ(this->thrownBy([&] { this->gesture(); }), QString());
+    EXPECT_TRUE(Made(this->manager()).empty());
+    EXPECT_EQ(this->scene->getNofObjects(), objects);
+
+    RendererManager::getInstance()->setMainRenderer(nullptr);
+    this->givenContext =
+        GestureContext{this->renderer.get(), Transformer::getSceneTransformer(), this->scene};
+    TypeParam::begin(*this);
+    EXPECT_FALSE(this->drawnPixels().empty()) << "the gesture shows on the context's view";
+    TypeParam::end(*this);
+    RendererManager::getInstance()->setMainRenderer(this->renderer.get());
+    Made made(this->manager());
+    EXPECT_NE(made.primitive, nullptr);
+    EXPECT_NE(made.object, nullptr);
+}
+
 // A cancelled gesture leaves the view as the last frame drew it and makes nothing at its release; the next
 // gesture is whole again.
 TYPED_TEST_P(ManagerContract, ACancelledGestureLeavesNothingBehind)
@@ -389,13 +418,13 @@ TYPED_TEST_P(ManagerContract, ACancelledGestureLeavesNothingBehind)
     TypeParam::begin(*this);
     EXPECT_TRUE(manager->isBusy());
     EXPECT_FALSE(this->drawnPixels().empty()) << "the gesture shows on the view";
-    manager->cancelGesture();
+    manager->cancelGesture(this->context());
     EXPECT_FALSE(manager->isBusy());
     EXPECT_EQ(this->drawnPixels(), std::vector<QPoint>());
     EXPECT_EQ(this->thrownBy([&] { TypeParam::end(*this); }), QString());
     EXPECT_TRUE(Made(this->manager()).empty());
     EXPECT_EQ(this->scene->getNofObjects(), objects);
-    manager->cancelGesture();
+    manager->cancelGesture(this->context());
     EXPECT_EQ(this->drawnPixels(), std::vector<QPoint>());
 
     this->gesture();
@@ -422,7 +451,8 @@ REGISTER_TYPED_TEST_SUITE_P(ManagerContract,
                             MakesNothingWhenTheActiveObjectChangedOrWentBeforeTheRelease,
                             UntakenObjectsLeaveTheSceneWithoutTheScenesAutoDelete,
                             IgnoresPressesWithoutAMainRendererAndWorksWithoutAView,
-                            ACancelledGestureLeavesNothingBehind, LeavesKeysToTheEditor);
+                            PicksAndDrawsThroughTheRendererOfItsContext, ACancelledGestureLeavesNothingBehind,
+                            LeavesKeysToTheEditor);
 
 // The drag managers (block, sphere, convolution point) start only on a plain left press on a surfel of the
 // active object. Kind as for ManagerContract, and startOf(primitive) gives the point of the model a drag
