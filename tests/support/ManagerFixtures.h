@@ -26,6 +26,29 @@
 #include <ostream>
 #include <vector>
 
+// What a manager made, taken over from it: the primitive is deleted with this, the object (which the
+// manager left in the scene) removed from the scene and deleted.
+struct Made
+{
+    explicit Made(PrimitiveManager* manager)
+        : primitive(manager->takePrimitive()), object(manager->takeObject())
+    {
+    }
+    Made(const Made&) = delete;
+    Made& operator=(const Made&) = delete;
+    ~Made()
+    {
+        if (object)
+            Scene::getInstance()->removeObject(object, false, Scene::Disposal::destroy);
+    }
+
+    template <typename T> T* as() const { return dynamic_cast<T*>(primitive.get()); }
+    bool empty() const { return !primitive && !object; }
+
+    std::unique_ptr<VomexPrimitive> primitive;
+    Object* object;
+};
+
 // A primitive manager's view of the editor: the settings panel, and a front view of a flat model object, the
 // active one, with a second object beside it. The model is a square grid of surfels in its own z = 0 plane
 // facing the camera, so that a pixel picks the surfel drawn at it and an unprojection at the model's depth
@@ -102,6 +125,66 @@ public:
             return e.getMessage();
         }
         return {};
+    }
+
+    // Ending the gesture in progress with end fails with message and leaves nothing behind: no primitive, no
+    // more than objects objects in the scene, and the gesture over, so that ending it again says nothing.
+    template <typename End>
+    void expectRefusedEnd(PrimitiveManager* manager, const End& end, const QString& message, unsigned objects)
+    {
+        EXPECT_EQ(thrownBy(end), message);
+        EXPECT_TRUE(Made(manager).empty());
+        EXPECT_EQ(scene->getNofObjects(), objects);
+        EXPECT_EQ(thrownBy(end), QString()) << "the gesture is over";
+    }
+
+    // A drag from `from` over moves, released at to, that is refused with message as expectRefusedEnd says.
+    void expectRefusedDrag(PrimitiveManager* manager, const QPoint& from, const std::vector<QPoint>& moves,
+                           const QPoint& to, const QString& message)
+    {
+        const unsigned objects = scene->getNofObjects();
+        press(manager, from);
+        for (const QPoint& p : moves)
+            move(manager, p);
+        expectRefusedEnd(
+            manager, [&] { release(manager, to); }, message, objects);
+    }
+
+    // A gesture made an object for its primitive: in the scene, named name, placed at position, with at least
+    // leastSurfels surfels (an RBF through points of a plane may have none).
+    void expectGeneratedObject(const Made& made, const QString& name, const Vector3D& position,
+                               unsigned leastSurfels) const
+    {
+        ASSERT_NE(made.object, nullptr);
+        EXPECT_TRUE(scene->containsObject(made.object));
+        EXPECT_EQ(made.object->getName(), name);
+        EXPECT_EQ(made.object->getPosition(), position);
+        EXPECT_GE(made.object->getSurfelCollection()->getNofSurfels(), leastSurfels);
+    }
+
+    // The preview of a drag from `from` is that of its last move alone: a move erases the preview before it,
+    // a frame drawn between two moves has erased it already, and a drag cut short, its release gone to
+    // another manager, leaves nothing behind once the next starts. A drag from `from` over via to `to` then
+    // makes a primitive (left to the caller to take), its release drawing nothing. Returns the pixels of the
+    // preview of a move to `to`.
+    std::vector<QPoint> previewOfTheLastMoveAlone(PrimitiveManager* manager, const QPoint& from,
+                                                  const QPoint& via, const QPoint& to)
+    {
+        const std::vector<QPoint> direct = previewOfDrag(manager, from, {to}, false);
+        EXPECT_EQ(previewOfDrag(manager, from, {via, to}, false), direct)
+            << "a move erases the preview before it";
+        EXPECT_EQ(previewOfDrag(manager, from, {via, to}, true), direct)
+            << "a frame drawn between the moves erased the preview before them already";
+        press(manager, via);
+        move(manager, to);
+        EXPECT_EQ(previewOfDrag(manager, from, {to}, false), direct);
+
+        press(manager, from);
+        move(manager, via);
+        move(manager, to);
+        release(manager, to);
+        EXPECT_EQ(drawnPixels(), direct) << "the release draws nothing";
+        return direct;
     }
 
     // The image the view shows, with what the managers drew on it, and the last frame without it.
@@ -203,29 +286,6 @@ protected:
         scene->addObject(object, false, false);
         return object;
     }
-};
-
-// What a manager made, taken over from it: the primitive is deleted with this, the object (which the
-// manager left in the scene) removed from the scene and deleted.
-struct Made
-{
-    explicit Made(PrimitiveManager* manager)
-        : primitive(manager->takePrimitive()), object(manager->takeObject())
-    {
-    }
-    Made(const Made&) = delete;
-    Made& operator=(const Made&) = delete;
-    ~Made()
-    {
-        if (object)
-            Scene::getInstance()->removeObject(object, false, Scene::Disposal::destroy);
-    }
-
-    template <typename T> T* as() const { return dynamic_cast<T*>(primitive.get()); }
-    bool empty() const { return !primitive && !object; }
-
-    std::unique_ptr<VomexPrimitive> primitive;
-    Object* object;
 };
 
 // Lets GoogleTest print points, and lists of them, in failure messages.
