@@ -5,6 +5,7 @@
 #include "ColorVomexTree.h"
 #include "Object.h"
 #include "OffscreenBenchmarkMain.h"
+#include "PrimitiveManagers.h"
 #include "SampleObject.h"
 #include "SceneFileIO.h"
 #include "SceneFileReader.h"
@@ -59,6 +60,8 @@ void BM_LoadManyTextures(benchmark::State& state)
         return;
     }
     std::unique_ptr<Object> owner(SampleObject::createSphere("owner", 100));
+    // The file holds textures only: the managers make no node.
+    const PrimitiveManagers managers;
     using Clock = std::chrono::steady_clock;
     double loads = 0.0, reloads = 0.0;
     for (auto _ : state) {
@@ -72,7 +75,7 @@ void BM_LoadManyTextures(benchmark::State& state)
             ColorVomexTree tree;
             QMap<VomexPrimitive*, Object*> generated;
             const auto start = Clock::now();
-            readSceneFile(&tree, owner.get(), panel.get(), &generated, {}, {}, path);
+            readSceneFile(&tree, owner.get(), panel.get(), &generated, managers, {}, path);
             QApplication::processEvents();
             time = std::chrono::duration<double>(Clock::now() - start).count();
         }

@@ -2,9 +2,9 @@
 
 #include "NodeFactory.h"
 
-// The scene file reader's node factory for a reader without the tool (the batch command): a primitive of
-// each kind word ("sphere", "block", "convpoint", "rbf") with the values the tool's managers give a new
-// primitive, a union for "union", and no scene objects. The record's values and name replace the defaults.
+// The scene file reader's node factory for a reader without the tool (the batch command): the default
+// primitive of each word of PrimitiveKinds, as the tool's managers make it, a union for "union", and no
+// scene objects. The record's values and name replace the defaults.
 class DefaultNodeFactory final : public NodeFactory
 {
 public:

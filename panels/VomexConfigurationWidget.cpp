@@ -3,6 +3,7 @@
 #include "ConvConfigurationWidget.h"
 #include "PanelHelpers.h"
 #include "PerlinNoiseColorTexture.h"
+#include "PrimitiveKinds.h"
 #include "RBFConfigurationWidget.h"
 #include "SimpleColorTexture.h"
 #include "TextureConfigurationWidget.h"
@@ -22,30 +23,6 @@
 #include <utility>
 
 namespace {
-
-struct ListEntry
-{
-    const char* text;
-    const char* icon;
-};
-
-// The texts are the keys under which the tool registers its primitive managers and operator factories.
-constexpr ListEntry primitiveEntries[] = {
-    {"sphere", "Resources/VomexSphereIcon.png"},
-    {"convpoint", "Resources/VomexConvolutionIcon.png"},
-    {"rbf", "Resources/VomexRbfIcon.png"},
-    {"block", "Resources/VomexBlockIcon.png"},
-};
-constexpr ListEntry operatorEntries[] = {
-    {"union", "Resources/VomexUnionIcon.png"},
-};
-
-template <std::size_t n> void fillList(QListWidget* list, const ListEntry (&entries)[n])
-{
-    for (std::size_t i = 0; i < n; ++i)
-        insertListEntry(list, int(i), iconPixmap(QString::fromLatin1(entries[i].icon)),
-                        QString::fromLatin1(entries[i].text));
-}
 
 void makeFirstCurrent(QListWidget* list)
 {
@@ -106,21 +83,22 @@ VomexConfigurationWidget::VomexConfigurationWidget(QMap<QString, VomexTexture*>*
 
     auto* primitivePage = new QWidget;
     primitiveList = makeList(QStringLiteral("primitiveList"), primitivePage, 110, 90);
-    fillList(primitiveList, primitiveEntries);
-    makeFirstCurrent(primitiveList);
     parameterStack = new QStackedWidget(primitivePage);
     parameterStack->setObjectName(QStringLiteral("parameterStack"));
     convWidget = new ConvConfigurationWidget(parameterStack);
     rbfWidget = new RBFConfigurationWidget(parameterStack);
     auto* noParameters = new QWidget(parameterStack);
-    parameterWidgets.insert(1, convWidget);
-    parameterWidgets.insert(2, rbfWidget);
-    parameterWidgets.insert(0, noParameters);
-    parameterWidgets.insert(3, noParameters);
-    // "sphere" and "block" share one widget, which the stack holds once.
-    for (QWidget* widget : std::as_const(parameterWidgets))
-        if (parameterStack->indexOf(widget) < 0)
-            parameterStack->addWidget(widget);
+    // The kinds with parameters of their own; the others share one empty widget, which the stack holds once.
+    const QMap<QString, QWidget*> pages = {{PrimitiveKinds::convPoint().word, convWidget},
+                                           {PrimitiveKinds::rbf().word, rbfWidget}};
+    for (const PrimitiveKinds::Kind& kind : PrimitiveKinds::all()) {
+        insertListEntry(primitiveList, -1, iconPixmap(kind.icon), kind.word);
+        QWidget* page = pages.value(kind.word, noParameters);
+        parameterWidgets.push_back(page);
+        if (parameterStack->indexOf(page) < 0)
+            parameterStack->addWidget(page);
+    }
+    makeFirstCurrent(primitiveList);
     parameterStack->setCurrentWidget(noParameters);
     connect(primitiveList, &QListWidget::currentRowChanged, this,
             &VomexConfigurationWidget::primitiveDisplay);
@@ -159,7 +137,9 @@ VomexConfigurationWidget::VomexConfigurationWidget(QMap<QString, VomexTexture*>*
 
     auto* operatorPage = new QWidget;
     operatorList = makeList(QStringLiteral("operatorList"), operatorPage, 110, 90);
-    fillList(operatorList, operatorEntries);
+    // The text is the key under which the tool registers its operator factory.
+    insertListEntry(operatorList, -1, iconPixmap(QStringLiteral("Resources/VomexUnionIcon.png")),
+                    QStringLiteral("union"));
     makeFirstCurrent(operatorList);
     auto* operatorRow = new QHBoxLayout(operatorPage);
     operatorRow->setContentsMargins(0, 0, 0, 0);
@@ -324,6 +304,6 @@ void VomexConfigurationWidget::addNewTextureName(QString name, QPixmap pixmap)
 
 void VomexConfigurationWidget::primitiveDisplay(int index)
 {
-    if (QWidget* widget = parameterWidgets.value(index))
-        parameterStack->setCurrentWidget(widget);
+    if (index >= 0 && std::size_t(index) < parameterWidgets.size())
+        parameterStack->setCurrentWidget(parameterWidgets[std::size_t(index)]);
 }

@@ -41,7 +41,8 @@ public:
                              const QString& name = QString(), Qt::WindowFlags flags = {});
     ~VomexConfigurationWidget() override;
 
-    // "sphere", "convpoint", "rbf" or "block": the key of the primitive manager of the next gesture.
+    // The word of the PrimitiveKinds row the list's current entry shows ("sphere", ...): the key of the
+    // primitive manager of the next gesture.
     QString currentPrimitiveName() const;
     // "union": the key of the operator factory.
     QString currentOperatorName() const;
@@ -96,7 +97,8 @@ private:
     QListWidget* primitiveList;
     QListWidget* operatorList;
     QStackedWidget* parameterStack;
-    QMap<int, QWidget*> parameterWidgets;
+    // By row of the primitive list, which lists the rows of PrimitiveKinds in order.
+    std::vector<QWidget*> parameterWidgets;
     QList<VomexTexture*> retiredTextures;
 
     int batchDepth = 0;

@@ -19,18 +19,19 @@ class FrameBuffer;
 class BlockManager final : public PrimitiveManagerBase<BlockManager>
 {
 public:
-    // "Block" and the counter: corner (0, 0, 0), edges 1, 1, 1, the default texture.
-    VomexPrimitive* createPrimitive() override;
+    static const PrimitiveKinds::Kind& kind() { return PrimitiveKinds::block(); }
+
     // A plain left press (no other button, no modifier) on a surfel of the active object starts a drag; one
     // that comes during a drag starts a new drag, since the old one's release went elsewhere. A plain left
     // press anywhere else throws why it starts nothing.
-    void mousePressEvent(QMouseEvent* event, VomexConfigurationWidget* panel) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event, const GestureContext& context,
+                         VomexConfigurationWidget* panel) override;
+    void mouseMoveEvent(QMouseEvent* event, const GestureContext& context) override;
     // Throws "Too Small Size" when the pointer last stood on the press pixel. Ends the drag without a
     // primitive when the active object of the press has gone or is no longer active.
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event, const GestureContext& context) override;
     // Erases the wire cube.
-    void cancelGesture() override;
+    void cancelGesture(const GestureContext& context) override;
 
 private:
     friend class PrimitiveManagerBase<BlockManager>;
@@ -39,11 +40,11 @@ private:
 
     // Draws the preview again if it is still on the view, which erases it; a new frame has dropped it
     // already.
-    void erasePreview();
+    void erasePreview(const GestureContext& context);
     // The half edge for the pointer at the current pixel, from the depth frame shows under the press pixel.
-    float currentHalfSize(const FrameBuffer& frame) const;
+    float currentHalfSize(const GestureContext& context, const FrameBuffer& frame) const;
     // Draws the wire cube of halfSize about anchor in XOR; the cache key of the view's image afterwards.
-    std::optional<qint64> drawPreview();
+    std::optional<qint64> drawPreview(const GestureContext& context);
 
     int pressX = 0;
     int pressY = 0;

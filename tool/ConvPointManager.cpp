@@ -2,8 +2,11 @@
 
 #include "ConvConfigurationWidget.h"
 #include "ConvPointPrimitive.h"
+#include "FrameBuffer.h"
 #include "ManagerSupport.h"
 #include "PrimitiveManagerException.h"
+#include "SurfelInterface.h"
+#include "VomexConfigurationWidget.h"
 
 using namespace ManagerSupport;
 
@@ -20,21 +23,15 @@ void ConvPointManager::discardResults()
     points.reset();
 }
 
-VomexPrimitive* ConvPointManager::createPrimitive()
+void ConvPointManager::mousePressEvent(QMouseEvent* event, const GestureContext& context,
+                                       VomexConfigurationWidget* settings)
 {
-    return new ConvPointPrimitive(nextName(QStringLiteral("ConvPoint"), counter), defaultSFactor,
-                                  new QVector<Vector3D>(3, Vector3D(0, 0, 0)), defaultTexture(),
-                                  defaultThreshold);
-}
-
-void ConvPointManager::mousePressEvent(QMouseEvent* event, VomexConfigurationWidget* settings)
-{
-    if (!isPlainLeftPress(event) || !pickingRenderer())
+    if (!isPlainLeftPress(event) || !pickingRenderer(context))
         return;
     discardResults();
     busy = false;
     Object* active = nullptr;
-    const SurfelInterface* surfel = strokeStart(pixelOf(event), active);
+    const SurfelInterface* surfel = strokeStart(context, pixelOf(event), active);
     busy = true;
     panel = settings;
     points = std::make_unique<QVector<Vector3D>>();
@@ -43,29 +40,29 @@ void ConvPointManager::mousePressEvent(QMouseEvent* event, VomexConfigurationWid
     pressObjectId = active->getId();
 }
 
-void ConvPointManager::mouseMoveEvent(QMouseEvent* event)
+void ConvPointManager::mouseMoveEvent(QMouseEvent* event, const GestureContext& context)
 {
     // Points are taken only from the object of the press, in its frame.
-    if (!busy || !isStillActive(pressObject, pressObjectId))
+    if (!busy || !isStillActive(context, pressObject, pressObjectId))
         return;
-    const FrameBuffer* frame = frameBuffer();
+    const FrameBuffer* frame = frameBuffer(context);
     const QPoint pixel = pixelOf(event);
     const SurfelInterface* surfel = frame ? surfelOn(*frame, pixel, pressObject) : nullptr;
     if (!surfel)
         return;
-    paintOnView(QPainter::RasterOp_SourceXorDestination,
+    paintOnView(context, QPainter::RasterOp_SourceXorDestination,
                 [&](QPainter& painter) { painter.drawPoint(pixel); });
     const Vector3D position = surfel->getPosition();
     if (double(points->last().distance(position)) > 10.0 / sFactor())
         points->append(position);
 }
 
-void ConvPointManager::mouseReleaseEvent(QMouseEvent*)
+void ConvPointManager::mouseReleaseEvent(QMouseEvent*, const GestureContext& context)
 {
     if (!busy)
         return;
     busy = false;
-    if (!isStillActive(pressObject, pressObjectId)) {
+    if (!isStillActive(context, pressObject, pressObjectId)) {
         points.reset();
         return;
     }
@@ -73,23 +70,23 @@ void ConvPointManager::mouseReleaseEvent(QMouseEvent*)
         points.reset();
         throw PrimitiveManagerException(QStringLiteral("Too small Convolution"));
     }
-    const QString name = nextName(QStringLiteral("ConvPoint"), counter);
+    const QString name = nextPrimitiveName();
     VomexTexture* texture = textureFor(panel);
     const double s = sFactor();
     const double t = threshold();
     const Vector3D first = points->first();
     primitive = std::make_unique<ConvPointPrimitive>(name, s, points.release(), texture, t);
-    object = addGeneratedObject(QStringLiteral("VomexConvPoint"), pressObject->getPosition());
+    addObject(context, pressObject->getPosition());
     generatePrimitiveSurfels(primitive.get(), object, first);
 }
 
-void ConvPointManager::cancelGesture()
+void ConvPointManager::cancelGesture(const GestureContext& context)
 {
     if (!busy)
         return;
     busy = false;
     points.reset();
-    clearView();
+    clearView(context);
 }
 
 double ConvPointManager::sFactor() const

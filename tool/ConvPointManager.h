@@ -15,19 +15,19 @@
 class ConvPointManager final : public PrimitiveManagerBase<ConvPointManager>
 {
 public:
-    // "ConvPoint" and the counter: S 1, three points at the origin (to be replaced by a load), the default
-    // texture, threshold 0.00001.
-    VomexPrimitive* createPrimitive() override;
+    static const PrimitiveKinds::Kind& kind() { return PrimitiveKinds::convPoint(); }
+
     // A plain left press (no other button, no modifier) on a surfel of the active object starts a drag; one
     // that comes during a drag starts a new drag, since the old one's release went elsewhere. A plain left
     // press anywhere else throws why it starts nothing.
-    void mousePressEvent(QMouseEvent* event, VomexConfigurationWidget* panel) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event, const GestureContext& context,
+                         VomexConfigurationWidget* panel) override;
+    void mouseMoveEvent(QMouseEvent* event, const GestureContext& context) override;
     // Any release ends the drag. Throws "Too small Convolution" with fewer than two points. Ends the drag
     // without a primitive when the active object of the press has gone or is no longer active.
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event, const GestureContext& context) override;
     // Forgets the points and has the view drawn again without their dots.
-    void cancelGesture() override;
+    void cancelGesture(const GestureContext& context) override;
 
 private:
     friend class PrimitiveManagerBase<ConvPointManager>;

@@ -1,8 +1,10 @@
 #include "RbfManager.h"
 
+#include "FrameBuffer.h"
 #include "ManagerSupport.h"
 #include "PrimitiveManagerException.h"
 #include "RbfPrimitive.h"
+#include "Transformer.h"
 
 using namespace ManagerSupport;
 
@@ -24,16 +26,12 @@ void RbfManager::discardResults()
     rbfPickObjectId = 0;
 }
 
-VomexPrimitive* RbfManager::createPrimitive()
+void RbfManager::mousePressEvent(QMouseEvent* event, const GestureContext& context,
+                                 VomexConfigurationWidget* settings)
 {
-    return new RbfPrimitive(nextName(QStringLiteral("Rbf"), counter),
-                            new QVector<Vector3D>(3, Vector3D(0, 0, 0)), defaultTexture());
-}
-
-void RbfManager::mousePressEvent(QMouseEvent* event, VomexConfigurationWidget* settings)
-{
-    Object* active = Scene::getInstance()->getActiveObject();
-    if ((event->button() != Qt::LeftButton && event->button() != Qt::RightButton) || !pickingRenderer())
+    Object* active = context.scene->getActiveObject();
+    if ((event->button() != Qt::LeftButton && event->button() != Qt::RightButton) ||
+        !pickingRenderer(context))
         return;
     if (!busy || !isSameObject(active, rbfPickObject, rbfPickObjectId)) {
         discardResults();
@@ -44,59 +42,59 @@ void RbfManager::mousePressEvent(QMouseEvent* event, VomexConfigurationWidget* s
     rbfPickObject = active;
     rbfPickObjectId = active ? active->getId() : 0;
 
-    const FrameBuffer* frame = renderedFrameBuffer();
+    const FrameBuffer* frame = renderedFrameBuffer(context);
     const QPoint pixel = pixelOf(event);
     if (!frame || !active || frame->getObjectAt(pixel.x(), pixel.y()) != active) {
         busy = false;
-        clearView();
+        clearView(context);
         throw PrimitiveManagerException(QStringLiteral("Point not valid"));
     }
     const SurfelInterface* surfel = frame->getSurfelAt(pixel.x(), pixel.y());
     if (!surfel)
         throw PrimitiveManagerException(QStringLiteral("Point not valid"));
     points->append(surfel->getPosition());
-    drawMarkers();
+    drawMarkers(context);
 }
 
-void RbfManager::mouseMoveEvent(QMouseEvent*) {}
+void RbfManager::mouseMoveEvent(QMouseEvent*, const GestureContext&) {}
 
-void RbfManager::mouseReleaseEvent(QMouseEvent* event)
+void RbfManager::mouseReleaseEvent(QMouseEvent* event, const GestureContext& context)
 {
     if (!busy || !isPlainRightRelease(event))
         return;
     busy = false;
-    if (!isStillActive(rbfPickObject, rbfPickObjectId))
+    if (!isStillActive(context, rbfPickObject, rbfPickObjectId))
         return;
     if (points->size() < minimumPoints || points->size() > maximumPoints) {
-        clearView();
+        clearView(context);
         throw PrimitiveManagerException(QStringLiteral("Incorrect number of points for RBF"));
     }
     VomexTexture* texture = textureFor(panel);
-    const QString name = nextName(QStringLiteral("Rbf"), counter);
+    const QString name = nextPrimitiveName();
     const Vector3D first = points->first();
     auto fitted = std::make_unique<RbfPrimitive>(name, points.release(), texture);
     if (const QString problem = fitted->problem(); !problem.isNull()) {
-        clearView();
+        clearView(context);
         throw PrimitiveManagerException(problem);
     }
     primitive = std::move(fitted);
-    object = addGeneratedObject(QStringLiteral("VomexRbf"), rbfPickObject->getPosition());
+    addObject(context, rbfPickObject->getPosition());
     generatePrimitiveSurfels(primitive.get(), object, first);
 }
 
-void RbfManager::cancelGesture()
+void RbfManager::cancelGesture(const GestureContext& context)
 {
     if (!busy)
         return;
     busy = false;
     points.reset();
-    clearView();
+    clearView(context);
 }
 
-void RbfManager::drawMarkers() const
+void RbfManager::drawMarkers(const GestureContext& context) const
 {
-    const Transformer* transformer = Transformer::getSceneTransformer();
-    paintOnView(QPainter::CompositionMode_SourceOver, [&](QPainter& painter) {
+    const Transformer* transformer = context.transformer;
+    paintOnView(context, QPainter::CompositionMode_SourceOver, [&](QPainter& painter) {
         const QPen white = painter.pen();
         QPen red = white;
         red.setColor(Qt::red);

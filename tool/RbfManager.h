@@ -15,21 +15,22 @@
 class RbfManager final : public PrimitiveManagerBase<RbfManager>
 {
 public:
-    // "Rbf" and the counter: three points at the origin (to be replaced by a load), the default texture.
-    VomexPrimitive* createPrimitive() override;
+    static const PrimitiveKinds::Kind& kind() { return PrimitiveKinds::rbf(); }
+
     // A press continues the list while a gesture on the same active object is going on, else starts a new
     // one. Throws "Point not valid" for a press off the active object, which ends the gesture, and for a
     // press on it where it shows no surfel, which does not.
-    void mousePressEvent(QMouseEvent* event, VomexConfigurationWidget* panel) override;
+    void mousePressEvent(QMouseEvent* event, const GestureContext& context,
+                         VomexConfigurationWidget* panel) override;
     // Does nothing.
-    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event, const GestureContext& context) override;
     // Only the release of the right button alone ends the gesture. Throws "Incorrect number of points for
     // RBF" for fewer than 3 or more than 200 points, and the primitive's problem when the points cannot be
     // fitted; both clear the view's markers. Ends the gesture without a primitive when the active object of
     // the points has gone or is no longer active.
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event, const GestureContext& context) override;
     // Forgets the points and has the view drawn again without their markers.
-    void cancelGesture() override;
+    void cancelGesture(const GestureContext& context) override;
 
 private:
     friend class PrimitiveManagerBase<RbfManager>;
@@ -40,7 +41,7 @@ private:
     // the object of the points.
     void discardResults();
     // A white dot with a red ring of eight pixels at every point, drawn over the view's image.
-    void drawMarkers() const;
+    void drawMarkers(const GestureContext& context) const;
 
     // In pick order; handed to the primitive a release makes.
     std::unique_ptr<QVector<Vector3D>> points;

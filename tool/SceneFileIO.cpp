@@ -3,6 +3,7 @@
 #include "NodeFactory.h"
 #include "OperatorManager.h"
 #include "PrimitiveManager.h"
+#include "PrimitiveManagers.h"
 #include "SceneFileReader.h"
 #include "SurfelGenerator.h"
 #include "TextureLibrary.h"
@@ -33,14 +34,13 @@ private:
 class ManagerNodeFactory final : public NodeFactory
 {
 public:
-    ManagerNodeFactory(const QMap<QString, PrimitiveManager*>& primitives,
-                       const QMap<QString, OperatorManager*>& operators)
+    ManagerNodeFactory(const PrimitiveManagers& primitives, const QMap<QString, OperatorManager*>& operators)
         : primitives(primitives), operators(operators)
     {
     }
     VomexPrimitive* createPrimitive(const QString& kind) override
     {
-        PrimitiveManager* manager = primitives.value(kind, nullptr);
+        PrimitiveManager* manager = primitives.find(kind);
         return manager ? manager->createPrimitive() : nullptr;
     }
     VomexOperator* createOperator(const QString& kind) override
@@ -54,15 +54,14 @@ public:
     }
 
 private:
-    const QMap<QString, PrimitiveManager*>& primitives;
+    const PrimitiveManagers& primitives;
     const QMap<QString, OperatorManager*>& operators;
 };
 
 } // namespace
 
 QStringList readSceneFile(VomexTree* tree, Object* object, VomexConfigurationWidget* panel,
-                          QMap<VomexPrimitive*, Object*>* generated,
-                          const QMap<QString, PrimitiveManager*>& primitives,
+                          QMap<VomexPrimitive*, Object*>* generated, const PrimitiveManagers& primitives,
                           const QMap<QString, OperatorManager*>& operators, const QString& fileName)
 {
     PanelTextureLibrary textures(panel);

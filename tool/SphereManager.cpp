@@ -1,31 +1,28 @@
 #include "SphereManager.h"
 
+#include "FrameBuffer.h"
 #include "ManagerSupport.h"
 #include "PrimitiveManagerException.h"
 #include "SpherePrimitive.h"
+#include "SurfelGenerator.h"
 
 #include <cmath>
 #include <memory>
 
 using namespace ManagerSupport;
 
-VomexPrimitive* SphereManager::createPrimitive()
+void SphereManager::mousePressEvent(QMouseEvent* event, const GestureContext& context,
+                                    VomexConfigurationWidget* settings)
 {
-    return new SpherePrimitive(nextName(QStringLiteral("Sphere"), counter), Vector3D(0, 0, 0), 0.0f,
-                               defaultTexture());
-}
-
-void SphereManager::mousePressEvent(QMouseEvent* event, VomexConfigurationWidget* settings)
-{
-    if (!isPlainLeftPress(event) || !pickingRenderer())
+    if (!isPlainLeftPress(event) || !pickingRenderer(context))
         return;
     // A drag whose release went to another manager may have left its circle on the view.
-    erasePreview();
+    erasePreview(context);
     deleteUntaken();
     busy = false;
     const QPoint pixel = pixelOf(event);
     Object* active = nullptr;
-    const SurfelInterface* surfel = strokeStart(pixel, active);
+    const SurfelInterface* surfel = strokeStart(context, pixel, active);
     busy = true;
     screenRadius = 0.0f;
     center = surfel->getPosition();
@@ -36,71 +33,71 @@ void SphereManager::mousePressEvent(QMouseEvent* event, VomexConfigurationWidget
     pressObjectId = active->getId();
 }
 
-void SphereManager::mouseMoveEvent(QMouseEvent* event)
+void SphereManager::mouseMoveEvent(QMouseEvent* event, const GestureContext& context)
 {
     if (!busy || event->button() != Qt::NoButton)
         return;
-    erasePreview();
+    erasePreview(context);
     const QPoint pixel = pixelOf(event);
     currentX = pixel.x();
     currentY = pixel.y();
     const float dx = float(currentX) - float(pressX);
     const float dy = float(currentY) - float(pressY);
     screenRadius = std::sqrt(dx * dx + dy * dy);
-    previewImage = drawPreview();
+    previewImage = drawPreview(context);
     previewDrawn = previewImage.has_value();
 }
 
-void SphereManager::mouseReleaseEvent(QMouseEvent*)
+void SphereManager::mouseReleaseEvent(QMouseEvent*, const GestureContext& context)
 {
     if (!busy)
         return;
     busy = false;
-    if (!isStillActive(pressObject, pressObjectId))
+    if (!isStillActive(context, pressObject, pressObjectId))
         return;
     if (screenRadius == 0.0f)
         throw PrimitiveManagerException(QStringLiteral("Too Small Radius"));
-    const FrameBuffer* frame = frameBuffer();
+    const FrameBuffer* frame = frameBuffer(context);
     if (!frame)
         return;
-    const float radius = unprojectedDistance(QPoint(pressX, pressY), QPoint(currentX, currentY),
+    const float radius = unprojectedDistance(context, QPoint(pressX, pressY), QPoint(currentX, currentY),
                                              frame->getDepth(pressX, pressY));
     // A frame drawn since the press may show nothing under the press pixel any more.
     if (!std::isfinite(radius))
         return;
 
-    const QString name = nextName(QStringLiteral("Sphere"), counter);
+    const QString name = nextPrimitiveName();
     VomexTexture* texture = textureFor(panel);
     primitive = std::make_unique<SpherePrimitive>(name, center, radius, texture);
-    object = addGeneratedObject(QStringLiteral("VomexSphere"), center + pressObject->getPosition());
+    addObject(context, center + pressObject->getPosition());
     SurfelGenerator::generateSphereSurfels(object, radius, SurfelGenerator::previewColor(texture, center),
                                            SurfelGenerator::sphereLongitudeSteps,
                                            SurfelGenerator::sphereLatitudeSteps);
     previewDrawn = false;
 }
 
-void SphereManager::cancelGesture()
+void SphereManager::cancelGesture(const GestureContext& context)
 {
     if (!busy)
         return;
     busy = false;
-    erasePreview();
+    erasePreview(context);
 }
 
-void SphereManager::erasePreview()
+void SphereManager::erasePreview(const GestureContext& context)
 {
-    if (previewDrawn && viewStillShows(previewImage))
-        drawPreview();
+    if (previewDrawn && viewStillShows(context, previewImage))
+        drawPreview(context);
     previewDrawn = false;
     previewImage.reset();
 }
 
-std::optional<qint64> SphereManager::drawPreview() const
+std::optional<qint64> SphereManager::drawPreview(const GestureContext& context) const
 {
     const std::optional<int> left = truncated(float(pressX) - screenRadius);
     const std::optional<int> top = truncated(float(pressY) - screenRadius);
     const std::optional<int> diameter = truncated(2.0f * screenRadius);
-    return paintOnView(QPainter::RasterOp_SourceXorDestination, [&](QPainter& painter) {
+    return paintOnView(context, QPainter::RasterOp_SourceXorDestination, [&](QPainter& painter) {
         if (left && top && diameter)
             painter.drawEllipse(*left, *top, *diameter, *diameter);
     });

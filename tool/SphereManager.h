@@ -15,18 +15,19 @@
 class SphereManager final : public PrimitiveManagerBase<SphereManager>
 {
 public:
-    // "Sphere" and the counter: centre (0, 0, 0), radius 0, the default texture.
-    VomexPrimitive* createPrimitive() override;
+    static const PrimitiveKinds::Kind& kind() { return PrimitiveKinds::sphere(); }
+
     // A plain left press (no other button, no modifier) on a surfel of the active object starts a drag; one
     // that comes during a drag starts a new drag, since the old one's release went elsewhere. A plain left
     // press anywhere else throws why it starts nothing.
-    void mousePressEvent(QMouseEvent* event, VomexConfigurationWidget* panel) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event, const GestureContext& context,
+                         VomexConfigurationWidget* panel) override;
+    void mouseMoveEvent(QMouseEvent* event, const GestureContext& context) override;
     // Throws "Too Small Radius" when the circle has no radius. Ends the drag without a primitive when the
     // active object of the press has gone or is no longer active.
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event, const GestureContext& context) override;
     // Erases the circle.
-    void cancelGesture() override;
+    void cancelGesture(const GestureContext& context) override;
 
 private:
     friend class PrimitiveManagerBase<SphereManager>;
@@ -35,10 +36,10 @@ private:
 
     // Draws the preview again if it is still on the view, which erases it; a new frame has dropped it
     // already.
-    void erasePreview();
+    void erasePreview(const GestureContext& context);
     // Draws the circle of screenRadius about the press pixel in XOR; the cache key of the view's image
     // afterwards.
-    std::optional<qint64> drawPreview() const;
+    std::optional<qint64> drawPreview(const GestureContext& context) const;
 
     int pressX = 0;
     int pressY = 0;

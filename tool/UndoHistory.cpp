@@ -5,6 +5,7 @@
 #include "VomexPrimitive.h"
 
 #include <algorithm>
+#include <utility>
 
 UndoHistory::~UndoHistory()
 {
@@ -13,13 +14,13 @@ UndoHistory::~UndoHistory()
 
 void UndoHistory::added(VomexPrimitive* primitive)
 {
-    done.push_back({{primitive, nullptr, QString()}, {nullptr, nullptr}});
+    done.push_back({{primitive, nullptr, QString()}, {}});
     deleteTakenBack();
 }
 
-void UndoHistory::reset(const SetAside& previous)
+void UndoHistory::reset(SetAside previous)
 {
-    done.push_back({{nullptr, nullptr, QString()}, previous});
+    done.push_back({{nullptr, nullptr, QString()}, std::move(previous)});
     deleteTakenBack();
 }
 
@@ -38,14 +39,14 @@ VomexPrimitive* UndoHistory::newest() const
 void UndoHistory::takenBack(const TakenBack& entry)
 {
     forget(entry.primitive);
-    undone.push_back({entry, {nullptr, nullptr}});
+    undone.push_back({entry, {}});
 }
 
-UndoHistory::SetAside UndoHistory::undoReset(const SetAside& current)
+UndoHistory::SetAside UndoHistory::undoReset(SetAside current)
 {
-    const SetAside previous = done.back().tree;
+    SetAside previous = std::move(done.back().tree);
     done.pop_back();
-    undone.push_back({{nullptr, nullptr, QString()}, current});
+    undone.push_back({{nullptr, nullptr, QString()}, std::move(current)});
     return previous;
 }
 
@@ -53,15 +54,15 @@ UndoHistory::TakenBack UndoHistory::putBack()
 {
     const TakenBack entry = undone.back().gesture;
     undone.pop_back();
-    done.push_back({{entry.primitive, nullptr, QString()}, {nullptr, nullptr}});
+    done.push_back({{entry.primitive, nullptr, QString()}, {}});
     return entry;
 }
 
-UndoHistory::SetAside UndoHistory::redoReset(const SetAside& current)
+UndoHistory::SetAside UndoHistory::redoReset(SetAside current)
 {
-    const SetAside made = undone.back().tree;
+    SetAside made = std::move(undone.back().tree);
     undone.pop_back();
-    done.push_back({{nullptr, nullptr, QString()}, current});
+    done.push_back({{nullptr, nullptr, QString()}, std::move(current)});
     return made;
 }
 
@@ -71,7 +72,7 @@ void UndoHistory::clear()
     // The primitives of the gestures' steps belong to the trees in use or to the trees set aside here.
     for (const Step& step : done)
         if (step.isReset())
-            deleteSetAside(step.tree);
+            deleteObjects(step.tree);
     done.clear();
 }
 
@@ -80,7 +81,7 @@ void UndoHistory::deleteTakenBack()
     // The objects are out of the scene: the history is their only owner.
     for (const Step& step : undone) {
         if (step.isReset()) {
-            deleteSetAside(step.tree);
+            deleteObjects(step.tree);
         } else {
             delete step.gesture.primitive;
             delete step.gesture.object;
@@ -89,11 +90,8 @@ void UndoHistory::deleteTakenBack()
     undone.clear();
 }
 
-void UndoHistory::deleteSetAside(const SetAside& tree)
+void UndoHistory::deleteObjects(const SetAside& tree)
 {
-    if (tree.objects) {
+    if (tree.objects)
         qDeleteAll(*tree.objects);
-        delete tree.objects;
-    }
-    delete tree.tree;
 }

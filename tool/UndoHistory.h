@@ -3,11 +3,15 @@
 #include <QMap>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 class ColorVomexTree;
 class Object;
 class VomexPrimitive;
+
+// The scene objects that show the primitives of a tree, by primitive; an object may be null.
+using GeneratedObjects = QMap<VomexPrimitive*, Object*>;
 
 // What Ctrl+Z and Ctrl+Shift+Z work on for one object: its steps, newest last, and those taken back, newest
 // taken back last, ready to be put back in the order they were taken. A step is a primitive a gesture added
@@ -25,11 +29,12 @@ public:
         Object* object;     // may be null
         QString unionName;  // the name of the union that joined it; null when it was the tree's only node
     };
-    // A tree out of use and the scene objects that showed its primitives, by primitive (the map may be null).
+    // A tree out of use and the scene objects (out of the scene) that showed its primitives; the map may be
+    // null. Whoever holds it owns the tree and the map, and the objects in the map.
     struct SetAside
     {
-        ColorVomexTree* tree;
-        QMap<VomexPrimitive*, Object*>* objects;
+        std::unique_ptr<ColorVomexTree> tree;
+        std::unique_ptr<GeneratedObjects> objects;
     };
 
     UndoHistory() = default;
@@ -39,9 +44,9 @@ public:
 
     // A gesture added primitive: it can be taken back, and nothing taken back can be put back any more.
     void added(VomexPrimitive* primitive);
-    // A reset put a new tree in the place of previous, which the history now owns: Ctrl+Z can bring it back,
+    // A reset put a new tree in the place of previous, which the history now holds: Ctrl+Z can bring it back,
     // and nothing taken back can be put back any more.
-    void reset(const SetAside& previous);
+    void reset(SetAside previous);
     // primitive left the tree another way (Delete); it cannot be taken back any more.
     void forget(const VomexPrimitive* primitive);
 
@@ -52,7 +57,7 @@ public:
     void takenBack(const TakenBack& entry);
     // Takes the newest step, a reset, back: the history keeps current, the tree the reset made, to put it back
     // later, and hands over the tree the reset replaced, which the caller then owns and uses.
-    SetAside undoReset(const SetAside& current);
+    SetAside undoReset(SetAside current);
 
     bool canPutBack() const { return !undone.empty(); }
     bool putBackIsReset() const { return !undone.empty() && undone.back().isReset(); }
@@ -61,7 +66,7 @@ public:
     TakenBack putBack();
     // Puts the reset taken back last in again: the history keeps current, the tree the reset replaced, and
     // hands over the tree the reset made.
-    SetAside redoReset(const SetAside& current);
+    SetAside redoReset(SetAside current);
 
     // Forgets everything, deleting what it owns.
     void clear();
@@ -77,7 +82,8 @@ private:
     };
 
     void deleteTakenBack();
-    static void deleteSetAside(const SetAside& tree);
+    // The objects of a tree set aside are out of the scene: the history deletes them with the tree.
+    static void deleteObjects(const SetAside& tree);
 
     std::vector<Step> done;
     std::vector<Step> undone;

@@ -1,21 +1,19 @@
 #include "VomexTool.h"
 
-#include "BlockManager.h"
 #include "ColorVomexTree.h"
-#include "ConvPointManager.h"
+#include "GestureContext.h"
 #include "HyperFunExport.h"
 #include "Object.h"
 #include "PanelHelpers.h"
 #include "PrimitiveManager.h"
 #include "PrimitiveManagerException.h"
-#include "RbfManager.h"
+#include "PrimitiveManagers.h"
 #include "RendererInterface.h"
 #include "RendererManager.h"
 #include "Scene.h"
 #include "SceneFileIO.h"
 #include "SceneFileReader.h"
 #include "SceneFileWriter.h"
-#include "SphereManager.h"
 #include "StatusBar.h"
 #include "StringTools.h"
 #include "UnionManager.h"
@@ -128,16 +126,13 @@ bool& providesToolImage()
 
 } // namespace
 
-VomexTool::VomexTool()
+VomexTool::VomexTool() : paintings(*Scene::getInstance())
 {
     // The panel fills the texture map, which as a later member is built only once the initialisers are
     // done; so the cursor and the panel are made here.
     cursor = new QCursor(Qt::PointingHandCursor);
     configurationWidget = new VomexConfigurationWidget(&textures);
-    primitiveManagers.insert(QStringLiteral("sphere"), SphereManager::getInstance());
-    primitiveManagers.insert(QStringLiteral("convpoint"), ConvPointManager::getInstance());
-    primitiveManagers.insert(QStringLiteral("rbf"), RbfManager::getInstance());
-    primitiveManagers.insert(QStringLiteral("block"), BlockManager::getInstance());
+    primitiveManagers = std::make_unique<PrimitiveManagers>();
     operatorManagers.insert(unionKey(), UnionManager::getInstance());
 
     deleteLastAction = new QAction(QStringLiteral("Delete Last Primitive"), this);
@@ -179,27 +174,9 @@ VomexTool::~VomexTool()
     qDeleteAll(textures);
     textures.clear();
 
-    SphereManager::destroyInstance();
-    ConvPointManager::destroyInstance();
-    RbfManager::destroyInstance();
-    BlockManager::destroyInstance();
-    primitiveManagers.clear();
+    primitiveManagers.reset();
     UnionManager::destroyInstance();
     operatorManagers.clear();
-
-    Scene* scene = Scene::getInstance();
-    for (Object* o = scene->getFirstObject(); o; o = scene->getNextObject()) {
-        delete trees.value(o, nullptr);
-        trees.remove(o);
-        destroyGeneratedObjects(o);
-    }
-    // What is left belongs to objects that are no longer in the scene, and to the null key that selecting the
-    // tool with no active object makes. Their generated objects are out of the scene, so the tool owns them.
-    qDeleteAll(trees);
-    trees.clear();
-    while (!generatedObjects.isEmpty())
-        destroyGeneratedObjects(generatedObjects.firstKey());
-    lastPrimitive = nullptr;
 }
 
 QToolButton* VomexTool::addButtonToToolBar(QToolBar* toolBar)
@@ -249,27 +226,7 @@ bool VomexTool::isAvailable() const
 
 PrimitiveManager* VomexTool::currentManager() const
 {
-    return primitiveManagers.value(configurationWidget->currentPrimitiveName(), nullptr);
-}
-
-ColorVomexTree* VomexTool::treeOf(Object* object)
-{
-    ColorVomexTree*& tree = trees[object];
-    if (!tree)
-        tree = newTreeFor(object);
-    return tree;
-}
-
-ColorVomexTree* VomexTool::newTreeFor(Object* object)
-{
-    auto* tree = new ColorVomexTree;
-    // A tree is made before any gesture of the tool paints the object, so its colours are still the file's.
-    // Its colouring index is made meanwhile, while the user aims the first stroke.
-    if (object) {
-        tree->rememberFileColors(*object->getSurfelCollection());
-        tree->prepareColoring(*object->getSurfelCollection());
-    }
-    return tree;
+    return primitiveManagers->find(configurationWidget->currentPrimitiveName());
 }
 
 PrimitiveManager* VomexTool::deliver(const std::function<void(PrimitiveManager*)>& event)
@@ -287,12 +244,14 @@ PrimitiveManager* VomexTool::deliver(const std::function<void(PrimitiveManager*)
 
 void VomexTool::handleMousePressEvent(QMouseEvent* event)
 {
-    deliver([&](PrimitiveManager* manager) { manager->mousePressEvent(event, configurationWidget); });
+    deliver([&](PrimitiveManager* manager) {
+        manager->mousePressEvent(event, GestureContext::editor(), configurationWidget);
+    });
 }
 
 void VomexTool::handleMouseMoveEvent(QMouseEvent* event)
 {
-    deliver([&](PrimitiveManager* manager) { manager->mouseMoveEvent(event); });
+    deliver([&](PrimitiveManager* manager) { manager->mouseMoveEvent(event, GestureContext::editor()); });
 }
 
 void VomexTool::handleMouseReleaseEvent(QMouseEvent* event)
@@ -304,7 +263,8 @@ void VomexTool::handleMouseReleaseEvent(QMouseEvent* event)
             showStatus(QStringLiteral("Cancelled: the mouse was released outside the view"));
         return;
     }
-    PrimitiveManager* manager = deliver([&](PrimitiveManager* m) { m->mouseReleaseEvent(event); });
+    PrimitiveManager* manager =
+        deliver([&](PrimitiveManager* m) { m->mouseReleaseEvent(event, GestureContext::editor()); });
     if (!manager)
         return;
     VomexPrimitive* primitive = manager->takePrimitive();
@@ -318,7 +278,7 @@ void VomexTool::handleMouseReleaseEvent(QMouseEvent* event)
         discardGesture(primitive, object);
         return;
     }
-    histories[active].added(primitive);
+    paintings.historyOf(active).added(primitive);
     updateEditState();
 }
 
@@ -326,9 +286,9 @@ bool VomexTool::cancelGestures()
 {
     bool cancelled = false;
     // A manager the panel no longer names may still be in the gesture it started.
-    for (PrimitiveManager* manager : std::as_const(primitiveManagers)) {
+    for (PrimitiveManager* manager : primitiveManagers->all()) {
         if (manager->isBusy()) {
-            manager->cancelGesture();
+            manager->cancelGesture(GestureContext::editor());
             cancelled = true;
         }
     }
@@ -337,28 +297,21 @@ bool VomexTool::cancelGestures()
 
 void VomexTool::discardGesture(VomexPrimitive* primitive, Object* object)
 {
-    Scene* scene = Scene::getInstance();
-    const bool autoDelete = scene->isAutoDelete();
-    scene->setAutoDelete(true);
     if (object)
-        scene->removeObject(object, false);
-    scene->setAutoDelete(autoDelete);
+        Scene::getInstance()->removeObject(object, false, Scene::Disposal::destroy);
     delete primitive;
 }
 
 bool VomexTool::insertIntoTree(Object* owner, VomexPrimitive* primitive, Object* object, const QString& unionName)
 {
-    ColorVomexTree* tree = treeOf(owner);
+    ColorVomexTree* tree = paintings.treeOf(owner);
     // Every operation on a tree walks it from the root down; a tree no file could hold is not made either.
     if (depthOf(tree->getCurrent()) + 1 > maxSceneTreeDepth) {
         showStatus(QStringLiteral("The tree of this object is full: %1 levels")
                        .arg(StringTools::groupedDigits(maxSceneTreeDepth)));
         return false;
     }
-    GeneratedObjects*& inner = generatedObjects[owner];
-    if (!inner)
-        inner = new GeneratedObjects;
-    inner->insert(primitive, object);
+    paintings.addGenerated(owner, primitive, object);
 
     OperatorManager* operators = operatorManagers.value(configurationWidget->currentOperatorName(), nullptr);
     if (!operators)
@@ -374,43 +327,32 @@ bool VomexTool::insertIntoTree(Object* owner, VomexPrimitive* primitive, Object*
         giveDistinctName(op, names);
     tree->insertPrimitive(primitive, op);
     tree->colorObjectAfterInsert(owner, primitive);
-    lastPrimitive = primitive;
-    lastPrimitiveObject = owner;
+    paintings.setLastPrimitive(owner, primitive);
     return true;
 }
 
 void VomexTool::takeBackNewest()
 {
     Object* active = Scene::getInstance()->getActiveObject();
-    const auto history = histories.find(active);
-    ColorVomexTree* tree = trees.value(active, nullptr);
-    if (!active || !tree || history == histories.end())
+    UndoHistory* history = paintings.findHistory(active);
+    ColorVomexTree* tree = paintings.findTree(active);
+    if (!active || !tree || !history)
         return;
-    if (history->second.newestIsReset()) {
-        putInUse(active, history->second.undoReset(setAside(active)));
+    if (history->newestIsReset()) {
+        paintings.putInUse(active, history->undoReset(paintings.setAside(active)));
         return;
     }
-    VomexPrimitive* primitive = history->second.newest();
+    VomexPrimitive* primitive = history->newest();
     if (!primitive)
         return;
     const VomexNode* joining = primitive->getParent();
     const QString unionName = joining ? joining->getName() : QString();
     tree->removePrimitive(primitive);
     // Its object leaves the scene and waits with it, in case it is put back.
-    Object* object = nullptr;
-    if (GeneratedObjects* inner = generatedObjects.value(active, nullptr)) {
-        object = inner->take(primitive);
-        Scene* scene = Scene::getInstance();
-        if (object && scene->containsObject(object)) {
-            const bool autoDelete = scene->isAutoDelete();
-            scene->setAutoDelete(false);
-            scene->removeObject(object, false);
-            scene->setAutoDelete(autoDelete);
-        }
-    }
-    history->second.takenBack({primitive, object, unionName});
-    if (lastPrimitive == primitive)
-        lastPrimitive = nullptr;
+    Object* object = paintings.takeGenerated(active, primitive);
+    history->takenBack({primitive, object, unionName});
+    if (paintings.lastPrimitive() == primitive)
+        paintings.clearLastPrimitive();
     tree->colorObjectAfterRemove(active, primitive);
     Scene::getInstance()->emitRenderFrameSignal();
     updateEditState();
@@ -419,91 +361,62 @@ void VomexTool::takeBackNewest()
 void VomexTool::putBackTakenBack()
 {
     Object* active = Scene::getInstance()->getActiveObject();
-    const auto history = histories.find(active);
-    if (!active || history == histories.end() || !history->second.canPutBack())
+    UndoHistory* history = paintings.findHistory(active);
+    if (!active || !history || !history->canPutBack())
         return;
-    if (history->second.putBackIsReset()) {
-        if (trees.value(active, nullptr))
-            putInUse(active, history->second.redoReset(setAside(active)));
+    if (history->putBackIsReset()) {
+        if (paintings.findTree(active))
+            paintings.putInUse(active, history->redoReset(paintings.setAside(active)));
         return;
     }
-    const UndoHistory::TakenBack entry = history->second.putBack();
+    const UndoHistory::TakenBack entry = history->putBack();
+    // Its object goes back into the scene with it while the tool is selected.
     if (!insertIntoTree(active, entry.primitive, entry.object, entry.unionName)) {
         // Too deep to go back in: it waits to be taken again.
-        history->second.takenBack(entry);
+        history->takenBack(entry);
         return;
     }
-    if (selected && entry.object)
-        Scene::getInstance()->addObject(entry.object, false, false);
     Scene::getInstance()->emitRenderFrameSignal();
     updateEditState();
 }
 
 bool VomexTool::canUndo() const
 {
-    const auto history = histories.find(Scene::getInstance()->getActiveObject());
-    return history != histories.end() && (history->second.newest() || history->second.newestIsReset()) &&
-           trees.value(history->first, nullptr);
+    const Object* active = Scene::getInstance()->getActiveObject();
+    const UndoHistory* history = paintings.findHistory(active);
+    return history && (history->newest() || history->newestIsReset()) && paintings.findTree(active);
 }
 
 bool VomexTool::canRedo() const
 {
-    const auto history = histories.find(Scene::getInstance()->getActiveObject());
-    return history != histories.end() && history->second.canPutBack();
+    const UndoHistory* history = paintings.findHistory(Scene::getInstance()->getActiveObject());
+    return history && history->canPutBack();
 }
 
 void VomexTool::deleteLastPrimitive()
 {
-    if (!lastPrimitive)
+    VomexPrimitive* last = paintings.lastPrimitive();
+    if (!last)
         return;
-    Scene* scene = Scene::getInstance();
-    const bool autoDelete = scene->isAutoDelete();
-    ColorVomexTree* tree = treeOf(lastPrimitiveObject);
-    if (const auto history = histories.find(lastPrimitiveObject); history != histories.end())
-        history->second.forget(lastPrimitive);
-    VomexPrimitive* removed = tree->removePrimitive(lastPrimitive);
-    scene->setAutoDelete(true);
-    if (GeneratedObjects* inner = generatedObjects.value(lastPrimitiveObject, nullptr)) {
-        if (Object* object = inner->value(lastPrimitive, nullptr))
-            scene->removeObject(object, false);
-        inner->remove(lastPrimitive);
-    }
-    scene->setAutoDelete(autoDelete);
+    Object* owner = paintings.lastPrimitiveOwner();
+    ColorVomexTree* tree = paintings.treeOf(owner);
+    if (UndoHistory* history = paintings.findHistory(owner))
+        history->forget(last);
+    VomexPrimitive* removed = tree->removePrimitive(last);
+    delete paintings.takeGenerated(owner, last);
     // Only the surfels the primitive claimed change; the colouring looks it up before it is deleted.
-    tree->colorObjectAfterRemove(lastPrimitiveObject, removed);
+    tree->colorObjectAfterRemove(owner, removed);
     delete removed;
-    lastPrimitive = nullptr;
+    paintings.clearLastPrimitive();
     updateEditState();
 }
 
 void VomexTool::updateEditState()
 {
-    deleteLastAction->setEnabled(lastPrimitive != nullptr);
-    const ColorVomexTree* tree = trees.value(Scene::getInstance()->getActiveObject(), nullptr);
+    deleteLastAction->setEnabled(paintings.lastPrimitive() != nullptr);
+    const ColorVomexTree* tree = paintings.findTree(Scene::getInstance()->getActiveObject());
     quickExportAction->setEnabled(tree && tree->getRoot());
     emit editStateChanged();
-}
-
-UndoHistory::SetAside VomexTool::setAside(Object* object)
-{
-    hideGeneratedObjects(object, false);
-    if (lastPrimitive && lastPrimitiveObject == object)
-        lastPrimitive = nullptr;
-    ColorVomexTree* tree = trees.take(object);
-    // A tree waiting in a history keeps its nodes only: a 10^7-surfel object would otherwise hold 200 MB
-    // per reset. Put back in use, it colours everything anyway.
-    if (tree)
-        tree->forgetColoring();
-    return {tree, generatedObjects.take(object)};
-}
-
-void VomexTool::putInUse(Object* object, const UndoHistory::SetAside& tree)
-{
-    trees.insert(object, tree.tree);
-    if (tree.objects)
-        generatedObjects.insert(object, tree.objects);
-    showGeneratedObjects(object);
-    tree.tree->colorObject(object);
 }
 
 void VomexTool::handleKeyPressEvent(QKeyEvent* event)
@@ -539,124 +452,28 @@ void VomexTool::handleKeyReleaseEvent(QKeyEvent* event)
 
 void VomexTool::selectTool()
 {
-    Object* active = Scene::getInstance()->getActiveObject();
-    selected = true;
-    treeOf(active);
-    showGeneratedObjects(active);
+    paintings.select(Scene::getInstance()->getActiveObject());
     writeError("Vomex : Selected");
 }
 
 void VomexTool::deselectTool()
 {
-    hideGeneratedObjects(Scene::getInstance()->getActiveObject(), false);
-    selected = false;
+    paintings.deselect(Scene::getInstance()->getActiveObject());
     writeError("Vomex : Deselected");
 }
 
 void VomexTool::handleRendererWidgetRepainted() {}
 
-void VomexTool::showGeneratedObjects(Object* object)
-{
-    Scene* scene = Scene::getInstance();
-    // Generated objects are in the scene only while the tool is selected: the scene owns them then.
-    if (selected) {
-        if (const GeneratedObjects* inner = generatedObjects.value(object, nullptr))
-            for (Object* generated : *inner)
-                if (generated)
-                    scene->addObject(generated, false, false);
-    }
-    scene->emitRenderFrameSignal();
-}
-
-void VomexTool::hideGeneratedObjects(Object* object, bool destroy)
-{
-    Scene* scene = Scene::getInstance();
-    const bool autoDelete = scene->isAutoDelete();
-    scene->setAutoDelete(destroy);
-    if (const GeneratedObjects* inner = generatedObjects.value(object, nullptr)) {
-        for (Object* generated : *inner) {
-            if (selected)
-                scene->removeObject(generated, false);
-            else if (destroy && generated)
-                delete generated;
-        }
-    }
-    scene->emitRenderFrameSignal();
-    scene->setAutoDelete(autoDelete);
-}
-
-void VomexTool::destroyGeneratedObjects(Object* object)
-{
-    hideGeneratedObjects(object, true);
-    writeError("Vomex : destruction of Vomex's Primitives");
-    delete generatedObjects.value(object, nullptr);
-    generatedObjects.remove(object);
-}
-
-void VomexTool::discardTree(Object* object)
-{
-    // What Ctrl+Z took back from the tree goes with it.
-    histories.erase(object);
-    delete trees.value(object, nullptr);
-    trees.remove(object);
-    if (lastPrimitive && lastPrimitiveObject == object)
-        lastPrimitive = nullptr;
-}
-
 Object* VomexTool::getModelObject(const Object* object) const
 {
-    if (!object)
-        return nullptr;
-    for (auto it = generatedObjects.cbegin(); it != generatedObjects.cend(); ++it)
-        if (it.value() && it.value()->values().contains(object))
-            return it.key();
-    return nullptr;
-}
-
-bool VomexTool::isGeneratedObject(const Object* object) const
-{
-    for (const GeneratedObjects* inner : generatedObjects)
-        if (inner)
-            for (const Object* generated : *inner)
-                if (generated == object)
-                    return true;
-    return false;
-}
-
-void VomexTool::forgetRemovedObjects()
-{
-    Scene* scene = Scene::getInstance();
-    // While the tool is selected, the active object's generated objects are in the scene; one that is not
-    // was taken out by someone else (the editor's object list), who disposes of it.
-    if (selected) {
-        if (GeneratedObjects* inner = generatedObjects.value(scene->getActiveObject(), nullptr)) {
-            for (auto it = inner->begin(); it != inner->end();) {
-                if (it.value() && !scene->containsObject(it.value()))
-                    it = inner->erase(it);
-                else
-                    ++it;
-            }
-        }
-    }
-    QList<Object*> gone;
-    for (auto it = trees.keyBegin(); it != trees.keyEnd(); ++it)
-        if (*it && !scene->containsObject(*it) && !isGeneratedObject(*it))
-            gone.append(*it);
-    for (auto it = generatedObjects.keyBegin(); it != generatedObjects.keyEnd(); ++it)
-        if (*it && !scene->containsObject(*it) && !isGeneratedObject(*it) && !gone.contains(*it))
-            gone.append(*it);
-    for (Object* object : std::as_const(gone)) {
-        discardTree(object);
-        if (generatedObjects.contains(object))
-            destroyGeneratedObjects(object);
-    }
+    return paintings.getModelObject(object);
 }
 
 void VomexTool::handleActiveObjectAboutToChange()
 {
     objectAboutToChange = Scene::getInstance()->getActiveObject();
     if (objectAboutToChange)
-        hideGeneratedObjects(objectAboutToChange, false);
+        paintings.hide(objectAboutToChange);
 }
 
 void VomexTool::handleActiveObjectChanged()
@@ -664,26 +481,24 @@ void VomexTool::handleActiveObjectChanged()
     Object* active = Scene::getInstance()->getActiveObject();
     if (!active)
         return;
-    if (trees.value(active, nullptr)) {
+    if (paintings.findTree(active)) {
         // Its generated objects left the scene when it stopped being active; they come back with it.
-        showGeneratedObjects(active);
+        paintings.show(active);
         return;
     }
-    trees.insert(active, newTreeFor(active));
+    paintings.treeOf(active);
     writeError("Vomex : new ColorVomexTree for the active Object.");
-    showGeneratedObjects(active);
+    paintings.show(active);
 }
 
 void VomexTool::handleObjectRemoved()
 {
     // The scene announces the active object before it removes it; any other object that goes is found by
     // looking for the keys that left the scene.
-    if (objectAboutToChange && !Scene::getInstance()->containsObject(objectAboutToChange)) {
-        discardTree(objectAboutToChange);
-        destroyGeneratedObjects(objectAboutToChange);
-    }
+    if (objectAboutToChange && !Scene::getInstance()->containsObject(objectAboutToChange))
+        paintings.forget(objectAboutToChange);
     objectAboutToChange = nullptr;
-    forgetRemovedObjects();
+    paintings.forgetRemoved();
     forgetSavedPaintingsOfRemovedObjects();
 }
 
@@ -701,35 +516,13 @@ void VomexTool::handleReset()
     Object* active = Scene::getInstance()->getActiveObject();
     if (!active)
         return;
-    replaceTree(active, new ColorVomexTree, nullptr);
-}
-
-void VomexTool::replaceTree(Object* object, ColorVomexTree* tree, GeneratedObjects* objects)
-{
-    ColorVomexTree* previous = treeOf(object);
-    // The surfels are painted by now: the new tree takes the file's colours from the one it replaces.
-    tree->shareFileColors(*previous);
-    const GeneratedObjects* shown = generatedObjects.value(object, nullptr);
-    if (!previous->getRoot() && (!shown || shown->isEmpty())) {
-        // A tree with nothing in it has nothing to bring back, and makes no step.
-        if (!tree->getRoot() && !objects) {
-            delete tree;
-            previous->colorObject(object);
-            return;
-        }
-        delete trees.take(object);
-        delete generatedObjects.take(object);
-    } else {
-        // It waits in the history, with its objects, for Ctrl+Z.
-        histories[object].reset(setAside(object));
-    }
-    putInUse(object, {tree, objects});
+    paintings.replace(active, std::make_unique<ColorVomexTree>(), nullptr);
 }
 
 void VomexTool::handleSave(QString fileName)
 {
     Object* active = Scene::getInstance()->getActiveObject();
-    if (fileName.isNull() || !active || !trees.value(active, nullptr))
+    if (fileName.isNull() || !active || !paintings.findTree(active))
         return;
     saveTree(active, fileName);
 }
@@ -737,7 +530,7 @@ void VomexTool::handleSave(QString fileName)
 bool VomexTool::saveTree(Object* object, const QString& fileName)
 {
     try {
-        writeSceneFile(textures, trees.value(object, nullptr), fileName);
+        writeSceneFile(textures, paintings.findTree(object), fileName);
     } catch (const VomexIOException& e) {
         reportSceneFileError(QStringLiteral("Save Scene File"), fileName, e);
         return false;
@@ -749,7 +542,7 @@ bool VomexTool::saveTree(Object* object, const QString& fileName)
 
 QString VomexTool::paintingText(Object* object) const
 {
-    ColorVomexTree* tree = trees.value(object, nullptr);
+    ColorVomexTree* tree = paintings.findTree(object);
     if (!tree || !tree->getRoot())
         return {};
     // The library's other textures do not change this painting, and a file saved for another object may
@@ -795,14 +588,14 @@ void VomexTool::handleLoad(QString fileName)
     GeneratedObjects loadedObjects;
     QStringList missing;
     try {
-        missing = readSceneFile(loaded.get(), active, configurationWidget, &loadedObjects, primitiveManagers,
+        missing = readSceneFile(loaded.get(), active, configurationWidget, &loadedObjects, *primitiveManagers,
                                 operatorManagers, fileName);
     } catch (const VomexIOException& e) {
         reportSceneFileError(QStringLiteral("Load Scene File"), fileName, e);
         return;
     }
     // The loaded tree takes the place of the current one as a reset's does: one step that Ctrl+Z takes back.
-    replaceTree(active, loaded.release(), new GeneratedObjects(loadedObjects));
+    paintings.replace(active, std::move(loaded), std::make_unique<GeneratedObjects>(loadedObjects));
     savedPaintings[active->getId()] = paintingText(active);
     if (!missing.isEmpty())
         showStatus(QStringLiteral("Loaded, but the file has no texture \"%1\": its primitives paint with the "
@@ -820,7 +613,7 @@ bool VomexTool::exportHyperFun(const QString& fileName)
 {
     Object* active = Scene::getInstance()->getActiveObject();
     showStatus(QStringLiteral("Exporting Current Tree to ") + fileName + QStringLiteral(", wait ..."));
-    ColorVomexTree* tree = trees.value(active, nullptr);
+    ColorVomexTree* tree = paintings.findTree(active);
     switch (HyperFunExport::writeFile(tree, fileName)) {
     case HyperFunExport::Result::Written:
         showStatus(QStringLiteral("HyperFun Export to ") + fileName + QStringLiteral(" successful."));

@@ -2,7 +2,7 @@
 
 #include "ToolInterface.h"
 
-#include "UndoHistory.h"
+#include "ObjectPaintings.h"
 
 #include <QMap>
 #include <QString>
@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 
 class ColorVomexTree;
 class Object;
 class OperatorManager;
 class PrimitiveManager;
+class PrimitiveManagers;
 class QAction;
 class VomexConfigurationWidget;
 class VomexPrimitive;
@@ -22,15 +24,13 @@ class VomexTexture;
 
 // The Vomex tool as the editor drives it: it turns the gestures of the primitive managers into primitives of
 // the active object's constructive colour tree and recolours the object, takes the last primitive back on
-// Delete, exports HyperFun programs, and keeps one tree per scene object and, per object, the scene objects
-// that show its primitives in step with the scene.
+// Delete, undoes and redoes, reads and writes scene files and exports HyperFun programs. What it keeps per
+// scene object (tree, generated objects, undo history) lives in its ObjectPaintings, which it keeps in step
+// with the scene.
 //
-// Ownership: the tool owns its cursor, the settings panel, the texture library's textures, the trees, the
-// inner maps of generated objects, and the generated objects while they are out of the scene (the scene owns
-// them while they are in it: only while the tool is selected and their object is active); the undo histories
-// own what they hold, the trees a reset set aside and their generated objects among it. The primitive
-// managers and the union factory are singletons that the tool destroys when it ends, so that a new tool
-// starts their name counters again.
+// Ownership: the tool owns its cursor, the settings panel, the texture library's textures, its
+// ObjectPaintings and its PrimitiveManagers. The primitive managers and the union factory are singletons
+// that the tool destroys when it ends, so that a new tool starts their name counters again.
 class VomexTool final : public ToolInterface
 {
     Q_OBJECT
@@ -81,7 +81,7 @@ public:
     bool exportHyperFun(const QString& fileName);
 
     // The tree of object, or null; owned by the tool.
-    ColorVomexTree* findTree(Object* object) const { return trees.value(object, nullptr); }
+    ColorVomexTree* findTree(Object* object) const { return paintings.findTree(object); }
 
 public slots:
     void handleRendererWidgetRepainted() override;
@@ -96,20 +96,10 @@ private slots:
     void handleObjectRemoved();
 
 private:
-    using GeneratedObjects = QMap<VomexPrimitive*, Object*>;
-
     PrimitiveManager* currentManager() const;
     // Hands an event to the current manager, showing the message of a gesture that fails; the manager, or
     // null when the panel names no kind that has one.
     PrimitiveManager* deliver(const std::function<void(PrimitiveManager*)>& event);
-    // The tree of object, made (empty) if it has none.
-    ColorVomexTree* treeOf(Object* object);
-    // A new empty tree for object (which may be null) that remembers the colours object's file gave it; the
-    // caller owns it.
-    static ColorVomexTree* newTreeFor(Object* object);
-    // Deletes the tree of object, forgets the key and the object's undo history, and clears lastPrimitive if
-    // that tree had it.
-    void discardTree(Object* object);
     // Cancels the gesture of every manager that has one in progress; whether there was one.
     bool cancelGestures();
     // Deletes what a gesture made that cannot go into a tree, its object (in the scene) included.
@@ -123,31 +113,14 @@ private:
     // Ctrl+Z and Ctrl+Shift+Z on the active object.
     void takeBackNewest();
     void putBackTakenBack();
-    // Takes object's tree and its generated objects (out of the scene) from the tool, for a reset or its
-    // undo; the caller owns them. Clears lastPrimitive if that tree had it.
-    UndoHistory::SetAside setAside(Object* object);
-    // Makes tree object's, with its generated objects (in the scene while the tool is selected), and
-    // recolours object; object has no tree. Takes ownership of what tree holds.
-    void putInUse(Object* object, const UndoHistory::SetAside& tree);
-    // Puts tree, with objects (may be null) showing its primitives, in the place of object's tree, as one
-    // step the history can take back; a replaced tree with nothing in it makes no step. Takes ownership.
-    void replaceTree(Object* object, ColorVomexTree* tree, GeneratedObjects* objects);
-    // Delete: takes lastPrimitive out of its tree for good.
+    // Delete: takes the last primitive out of its tree for good.
     void deleteLastPrimitive();
     // Enables the Edit menu's commands as they can act now and tells the editor.
     void updateEditState();
-    // Joins primitive into the tree of object with a new union (named unionName when it is not null), so
-    // that it becomes the insertion point, records object to show it, and recolours. False, changing
-    // nothing, when the tree is as deep as a scene file may hold.
+    // Joins primitive into the tree of owner with a new union (named unionName when it is not null), so
+    // that it becomes the insertion point and the last primitive, records object to show it, and recolours.
+    // False, changing nothing, when the tree is as deep as a scene file may hold.
     bool insertIntoTree(Object* owner, VomexPrimitive* primitive, Object* object, const QString& unionName);
-    void showGeneratedObjects(Object* object);
-    void hideGeneratedObjects(Object* object, bool destroy);
-    void destroyGeneratedObjects(Object* object);
-    // Whether object is one of the generated objects the tool keeps.
-    bool isGeneratedObject(const Object* object) const;
-    // Forgets the generated objects that someone else took out of the scene while the tool had them in it,
-    // and the trees and generated objects of objects that left the scene.
-    void forgetRemovedObjects();
     // Forgets the saved paintings of objects that left the scene: no object has their ids again.
     void forgetSavedPaintingsOfRemovedObjects();
 
@@ -158,16 +131,11 @@ private:
     QAction* quickExportAction = nullptr;
     VomexConfigurationWidget* configurationWidget = nullptr;
     QMap<QString, VomexTexture*> textures;
-    QMap<Object*, ColorVomexTree*> trees;
-    QMap<QString, PrimitiveManager*> primitiveManagers;
-    QMap<Object*, GeneratedObjects*> generatedObjects;
+    std::unique_ptr<PrimitiveManagers> primitiveManagers;
     QMap<QString, OperatorManager*> operatorManagers;
-    VomexPrimitive* lastPrimitive = nullptr;
-    Object* lastPrimitiveObject = nullptr;
     Object* objectAboutToChange = nullptr;
-    bool selected = false;
-    // Per object, the steps (gestures and resets) Ctrl+Z can take back and Ctrl+Shift+Z put back.
-    std::map<Object*, UndoHistory> histories;
+    // Destroyed after the destructor's body, once the panel and the managers have gone.
+    ObjectPaintings paintings;
     // Per object id, the paintingText of the object when its tree was last saved or loaded.
     std::map<std::uint64_t, QString> savedPaintings;
 };

@@ -56,6 +56,21 @@ QString Scene::addObject(Object* object, bool makeActive, bool emitSignals)
 
 void Scene::removeObject(Object* object, bool emitSignals)
 {
+    takeOut(object, emitSignals);
+    // Read after the signals: their slots may have changed the setting.
+    if (autoDelete)
+        delete object;
+}
+
+void Scene::removeObject(Object* object, bool emitSignals, Disposal disposal)
+{
+    takeOut(object, emitSignals);
+    if (disposal == Disposal::destroy)
+        delete object;
+}
+
+void Scene::takeOut(Object* object, bool emitSignals)
+{
     const qsizetype index = objects.indexOf(object);
     if (index >= 0) {
         const bool wasActive = object == activeObject;
@@ -76,8 +91,6 @@ void Scene::removeObject(Object* object, bool emitSignals)
         }
         emit contentsChanged();
     }
-    if (autoDelete)
-        delete object;
 }
 
 QString Scene::getUniqueName(const QString& base) const

@@ -55,6 +55,17 @@ public:
     // scene: the caller hands it over for disposal.
     void removeObject(Object* object, bool emitSignals);
 
+    // What removeObject(object, emitSignals, disposal) does with the object it takes out.
+    enum class Disposal
+    {
+        handBack, // the caller owns the object afterwards
+        destroy   // the object is deleted afterwards, also when it was not in the scene
+    };
+    // Takes object out of the scene and emits as removeObject does, but disposes of it as disposal says
+    // rather than as the auto-delete setting says, which stays as it is. For callers, such as tools, that
+    // know what becomes of the object whatever the editor has set.
+    void removeObject(Object* object, bool emitSignals, Disposal disposal);
+
     void setAutoDelete(bool on) { autoDelete = on; }
     bool isAutoDelete() const { return autoDelete; }
 
@@ -83,6 +94,9 @@ signals:
 private:
     Scene() = default;
     ~Scene() override;
+
+    // Takes object out of the list and emits as removeObject describes; deletes nothing.
+    void takeOut(Object* object, bool emitSignals);
 
     QList<Object*> objects;
     Object* activeObject = nullptr;

@@ -134,8 +134,5 @@ void ObjectListWidget::removeSelected()
     // A question runs an event loop, in which the object may have gone.
     if (!scene->containsObject(object) || object->getId() != id)
         return;
-    const bool autoDelete = scene->isAutoDelete();
-    scene->setAutoDelete(true);
-    scene->removeObject(object, true);
-    scene->setAutoDelete(autoDelete);
+    scene->removeObject(object, true, Scene::Disposal::destroy);
 }

@@ -5,8 +5,10 @@
 #include "ModalDialogAnswerer.h"
 #include "Object.h"
 #include "PanelFixtures.h"
+#include "PanelHelpers.h"
 #include "PerlinNoiseColorTexture.h"
 #include "PerlinNoiseConfigurationWidget.h"
+#include "PrimitiveKinds.h"
 #include "RBFConfigurationWidget.h"
 #include "SampleObject.h"
 #include "SimpleColorTexture.h"
@@ -134,6 +136,19 @@ TEST_F(SettingsPanelTest, TextureWindowStartsHiddenShowingTheLastBuiltInOfEachKi
     EXPECT_TRUE(window->isVisible());
     buttonLabelled(&panel, "new")->click();
     EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(SettingsPanelTest, ThePrimitiveListShowsEveryKindOfTheTableWithItsIcon)
+{
+    QListWidget* kinds = list("primitiveList");
+    ASSERT_EQ(std::size_t(kinds->count()), PrimitiveKinds::all().size());
+    for (int row = 0; row < kinds->count(); ++row) {
+        const PrimitiveKinds::Kind& kind = PrimitiveKinds::all()[std::size_t(row)];
+        EXPECT_EQ(kinds->item(row)->text(), kind.word);
+        const QImage shown = kinds->item(row)->icon().pixmap(16, 16).toImage();
+        EXPECT_FALSE(shown.isNull()) << row;
+        EXPECT_EQ(shown, QIcon(iconPixmap(kind.icon)).pixmap(16, 16).toImage()) << row;
+    }
 }
 
 TEST_F(SettingsPanelTest, EachPrimitiveKindShowsItsParameterWidget)

@@ -3,12 +3,14 @@
 #include "BlockManager.h"
 #include "ConvPointManager.h"
 #include "FrameBuffer.h"
+#include "GestureContext.h"
 #include "PanelFixtures.h"
 #include "PrimitiveManager.h"
 #include "PrimitiveManagerException.h"
 #include "RbfManager.h"
 #include "SimpleColorTexture.h"
 #include "SphereManager.h"
+#include "Transformer.h"
 #include "ViewFixtures.h"
 #include "VomexPrimitive.h"
 
@@ -20,8 +22,32 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <vector>
+
+// What a manager made, taken over from it: the primitive is deleted with this, the object (which the
+// manager left in the scene) removed from the scene and deleted.
+struct Made
+{
+    explicit Made(PrimitiveManager* manager)
+        : primitive(manager->takePrimitive()), object(manager->takeObject())
+    {
+    }
+    Made(const Made&) = delete;
+    Made& operator=(const Made&) = delete;
+    ~Made()
+    {
+        if (object)
+            Scene::getInstance()->removeObject(object, false, Scene::Disposal::destroy);
+    }
+
+    template <typename T> T* as() const { return dynamic_cast<T*>(primitive.get()); }
+    bool empty() const { return !primitive && !object; }
+
+    std::unique_ptr<VomexPrimitive> primitive;
+    Object* object;
+};
 
 // A primitive manager's view of the editor: the settings panel, and a front view of a flat model object, the
 // active one, with a second object beside it. The model is a square grid of surfels in its own z = 0 plane
@@ -54,17 +80,20 @@ public:
     QPoint onOther() const { return pixelAt(otherPosition); }
     QPoint onBackground() const { return onModel(0, 13); }
 
+    // The context the helpers below hand the managers: givenContext when a test sets it, else the editor's.
+    GestureContext context() const { return givenContext ? *givenContext : GestureContext::editor(); }
+
     void press(PrimitiveManager* manager, const QPoint& at, Qt::MouseButton button = Qt::LeftButton,
                Qt::MouseButtons alsoHeld = {}, Qt::KeyboardModifiers modifiers = {})
     {
         QMouseEvent event(QEvent::MouseButtonPress, QPointF(at), QPointF(at), button, alsoHeld | button,
                           modifiers);
-        manager->mousePressEvent(&event, &settings->panel);
+        manager->mousePressEvent(&event, context(), &settings->panel);
     }
     void move(PrimitiveManager* manager, const QPoint& at, Qt::MouseButtons held = Qt::LeftButton)
     {
         QMouseEvent event(QEvent::MouseMove, QPointF(at), QPointF(at), Qt::NoButton, held, Qt::NoModifier);
-        manager->mouseMoveEvent(&event);
+        manager->mouseMoveEvent(&event, context());
     }
     // The polygonizer's progress lines are kept off the test output.
     void release(PrimitiveManager* manager, const QPoint& at, Qt::MouseButton button = Qt::LeftButton,
@@ -73,7 +102,7 @@ public:
         QMouseEvent event(QEvent::MouseButtonRelease, QPointF(at), QPointF(at), button, stillHeld, modifiers);
         testing::internal::CaptureStdout();
         try {
-            manager->mouseReleaseEvent(&event);
+            manager->mouseReleaseEvent(&event, context());
         } catch (...) {
             testing::internal::GetCapturedStdout();
             throw;
@@ -96,6 +125,66 @@ public:
             return e.getMessage();
         }
         return {};
+    }
+
+    // Ending the gesture in progress with end fails with message and leaves nothing behind: no primitive, no
+    // more than objects objects in the scene, and the gesture over, so that ending it again says nothing.
+    template <typename End>
+    void expectRefusedEnd(PrimitiveManager* manager, const End& end, const QString& message, unsigned objects)
+    {
+        EXPECT_EQ(thrownBy(end), message);
+        EXPECT_TRUE(Made(manager).empty());
+        EXPECT_EQ(scene->getNofObjects(), objects);
+        EXPECT_EQ(thrownBy(end), QString()) << "the gesture is over";
+    }
+
+    // A drag from `from` over moves, released at to, that is refused with message as expectRefusedEnd says.
+    void expectRefusedDrag(PrimitiveManager* manager, const QPoint& from, const std::vector<QPoint>& moves,
+                           const QPoint& to, const QString& message)
+    {
+        const unsigned objects = scene->getNofObjects();
+        press(manager, from);
+        for (const QPoint& p : moves)
+            move(manager, p);
+        expectRefusedEnd(
+            manager, [&] { release(manager, to); }, message, objects);
+    }
+
+    // A gesture made an object for its primitive: in the scene, named name, placed at position, with at least
+    // leastSurfels surfels (an RBF through points of a plane may have none).
+    void expectGeneratedObject(const Made& made, const QString& name, const Vector3D& position,
+                               unsigned leastSurfels) const
+    {
+        ASSERT_NE(made.object, nullptr);
+        EXPECT_TRUE(scene->containsObject(made.object));
+        EXPECT_EQ(made.object->getName(), name);
+        EXPECT_EQ(made.object->getPosition(), position);
+        EXPECT_GE(made.object->getSurfelCollection()->getNofSurfels(), leastSurfels);
+    }
+
+    // The preview of a drag from `from` is that of its last move alone: a move erases the preview before it,
+    // a frame drawn between two moves has erased it already, and a drag cut short, its release gone to
+    // another manager, leaves nothing behind once the next starts. A drag from `from` over via to `to` then
+    // makes a primitive (left to the caller to take), its release drawing nothing. Returns the pixels of the
+    // preview of a move to `to`.
+    std::vector<QPoint> previewOfTheLastMoveAlone(PrimitiveManager* manager, const QPoint& from,
+                                                  const QPoint& via, const QPoint& to)
+    {
+        const std::vector<QPoint> direct = previewOfDrag(manager, from, {to}, false);
+        EXPECT_EQ(previewOfDrag(manager, from, {via, to}, false), direct)
+            << "a move erases the preview before it";
+        EXPECT_EQ(previewOfDrag(manager, from, {via, to}, true), direct)
+            << "a frame drawn between the moves erased the preview before them already";
+        press(manager, via);
+        move(manager, to);
+        EXPECT_EQ(previewOfDrag(manager, from, {to}, false), direct);
+
+        press(manager, from);
+        move(manager, via);
+        move(manager, to);
+        release(manager, to);
+        EXPECT_EQ(drawnPixels(), direct) << "the release draws nothing";
+        return direct;
     }
 
     // The image the view shows, with what the managers drew on it, and the last frame without it.
@@ -155,6 +244,7 @@ public:
     Object* model = nullptr;
     Object* other = nullptr;
     std::unique_ptr<SettingsPanel> settings;
+    std::optional<GestureContext> givenContext;
 
 protected:
     void SetUp() override
@@ -196,34 +286,6 @@ protected:
         scene->addObject(object, false, false);
         return object;
     }
-};
-
-// What a manager made, taken over from it: the primitive is deleted with this, the object (which the
-// manager left in the scene) removed from the scene and deleted.
-struct Made
-{
-    explicit Made(PrimitiveManager* manager)
-        : primitive(manager->takePrimitive()), object(manager->takeObject())
-    {
-    }
-    Made(const Made&) = delete;
-    Made& operator=(const Made&) = delete;
-    ~Made()
-    {
-        if (!object)
-            return;
-        Scene* scene = Scene::getInstance();
-        const bool autoDelete = scene->isAutoDelete();
-        scene->setAutoDelete(true);
-        scene->removeObject(object, false);
-        scene->setAutoDelete(autoDelete);
-    }
-
-    template <typename T> T* as() const { return dynamic_cast<T*>(primitive.get()); }
-    bool empty() const { return !primitive && !object; }
-
-    std::unique_ptr<VomexPrimitive> primitive;
-    Object* object;
 };
 
 // Lets GoogleTest print points, and lists of them, in failure messages.
@@ -384,6 +446,28 @@ TYPED_TEST_P(ManagerContract, IgnoresPressesWithoutAMainRendererAndWorksWithoutA
     EXPECT_NE(made.object, nullptr);
 }
 
+// A manager picks and draws through the renderer of the context it is given, whichever renderer the editor
+// has registered.
+TYPED_TEST_P(ManagerContract, PicksAndDrawsThroughTheRendererOfItsContext)
+{
+    const unsigned objects = this->scene->getNofObjects();
+    this->givenContext = GestureContext{nullptr, Transformer::getSceneTransformer(), this->scene};
+    EXPECT_EQ(this->thrownBy([&] { this->gesture(); }), QString());
+    EXPECT_TRUE(Made(this->manager()).empty());
+    EXPECT_EQ(this->scene->getNofObjects(), objects);
+
+    RendererManager::getInstance()->setMainRenderer(nullptr);
+    this->givenContext =
+        GestureContext{this->renderer.get(), Transformer::getSceneTransformer(), this->scene};
+    TypeParam::begin(*this);
+    EXPECT_FALSE(this->drawnPixels().empty()) << "the gesture shows on the context's view";
+    TypeParam::end(*this);
+    RendererManager::getInstance()->setMainRenderer(this->renderer.get());
+    Made made(this->manager());
+    EXPECT_NE(made.primitive, nullptr);
+    EXPECT_NE(made.object, nullptr);
+}
+
 // A cancelled gesture leaves the view as the last frame drew it and makes nothing at its release; the next
 // gesture is whole again.
 TYPED_TEST_P(ManagerContract, ACancelledGestureLeavesNothingBehind)
@@ -394,13 +478,13 @@ TYPED_TEST_P(ManagerContract, ACancelledGestureLeavesNothingBehind)
     TypeParam::begin(*this);
     EXPECT_TRUE(manager->isBusy());
     EXPECT_FALSE(this->drawnPixels().empty()) << "the gesture shows on the view";
-    manager->cancelGesture();
+    manager->cancelGesture(this->context());
     EXPECT_FALSE(manager->isBusy());
     EXPECT_EQ(this->drawnPixels(), std::vector<QPoint>());
     EXPECT_EQ(this->thrownBy([&] { TypeParam::end(*this); }), QString());
     EXPECT_TRUE(Made(this->manager()).empty());
     EXPECT_EQ(this->scene->getNofObjects(), objects);
-    manager->cancelGesture();
+    manager->cancelGesture(this->context());
     EXPECT_EQ(this->drawnPixels(), std::vector<QPoint>());
 
     this->gesture();
@@ -427,7 +511,8 @@ REGISTER_TYPED_TEST_SUITE_P(ManagerContract,
                             MakesNothingWhenTheActiveObjectChangedOrWentBeforeTheRelease,
                             UntakenObjectsLeaveTheSceneWithoutTheScenesAutoDelete,
                             IgnoresPressesWithoutAMainRendererAndWorksWithoutAView,
-                            ACancelledGestureLeavesNothingBehind, LeavesKeysToTheEditor);
+                            PicksAndDrawsThroughTheRendererOfItsContext, ACancelledGestureLeavesNothingBehind,
+                            LeavesKeysToTheEditor);
 
 // The drag managers (block, sphere, convolution point) start only on a plain left press on a surfel of the
 // active object. Kind as for ManagerContract, and startOf(primitive) gives the point of the model a drag

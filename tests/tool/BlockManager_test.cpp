@@ -44,17 +44,10 @@ TEST_F(BlockManagerTest, ReleasedWhereThePointerLastStoodOnThePressPixelIsTooSma
     const QPoint at = onModel(1, 1);
     const Case cases[] = {{"no move", {}}, {"moved back", {onModel(4, 1), onModel(4, 5), at}}};
     BlockManager* manager = BlockManager::getInstance();
-    const unsigned objects = scene->getNofObjects();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        press(manager, at);
-        for (const QPoint& p : c.moves)
-            move(manager, p);
         // The release's own position does not count.
-        EXPECT_EQ(thrownBy([&] { release(manager, onModel(4, 1)); }), "Too Small Size");
-        EXPECT_TRUE(Made(manager).empty());
-        EXPECT_EQ(scene->getNofObjects(), objects);
-        EXPECT_EQ(thrownBy([&] { release(manager, onModel(4, 1)); }), QString()) << "the drag is over";
+        expectRefusedDrag(manager, at, c.moves, onModel(4, 1), "Too Small Size");
     }
     press(manager, at);
     move(manager, onModel(2, 1));
@@ -86,34 +79,15 @@ TEST_F(BlockManagerTest, CentersTheCubeOnThePickedSurfelWithTheHalfEdgeOfTheLast
     EXPECT_EQ(block->getCorner(), picked - Vector3D(half, half, half));
     EXPECT_EQ(block->getTexture(), settings->panel.currentTexture());
 
-    ASSERT_NE(made.object, nullptr);
-    EXPECT_TRUE(scene->containsObject(made.object));
-    EXPECT_EQ(made.object->getName(), "VomexBlock");
-    EXPECT_EQ(made.object->getPosition(), modelPosition);
-    EXPECT_GT(made.object->getSurfelCollection()->getNofSurfels(), 0u);
+    expectGeneratedObject(made, "VomexBlock", modelPosition, 1);
 }
 
 TEST_F(BlockManagerTest, PreviewIsTheWireCubeOfTheLastMoveAlone)
 {
     BlockManager* manager = BlockManager::getInstance();
-    const QPoint from = onModel(-2, -1);
-    const QPoint via = onModel(3, 2);
-    const QPoint to = onModel(1, 3);
-    const std::vector<QPoint> direct = previewOfDrag(manager, from, {to}, false);
+    const std::vector<QPoint> direct =
+        previewOfTheLastMoveAlone(manager, onModel(-2, -1), onModel(3, 2), onModel(1, 3));
     ASSERT_FALSE(direct.empty());
-    EXPECT_EQ(previewOfDrag(manager, from, {via, to}, false), direct) << "a move erases the cube before it";
-    EXPECT_EQ(previewOfDrag(manager, from, {via, to}, true), direct)
-        << "a frame drawn between the moves erased the cube before them already";
-    // A drag cut short, its release gone to another manager, leaves nothing behind once the next starts.
-    press(manager, via);
-    move(manager, to);
-    EXPECT_EQ(previewOfDrag(manager, from, {to}, false), direct);
-
-    press(manager, from);
-    move(manager, via);
-    move(manager, to);
-    release(manager, to);
-    EXPECT_EQ(drawnPixels(), direct) << "the release draws nothing";
 
     // The cube's corners, projected, span what was drawn.
     Made made(manager);

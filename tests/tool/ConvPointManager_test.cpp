@@ -74,16 +74,10 @@ TEST_F(ConvPointManagerTest, ADragThatPicksOnePointIsTooSmall)
         {"a move exactly 10 / S away on a diagonal", {-5, -5, 0}, {onModel(1, 3)}},
     };
     ConvPointManager* manager = ConvPointManager::getInstance();
-    const unsigned objects = scene->getNofObjects();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        press(manager, onModel(c.from.x(), c.from.y()));
-        for (const QPoint& p : c.moves)
-            move(manager, p);
-        EXPECT_EQ(thrownBy([&] { release(manager, onModel(6, 0)); }), "Too small Convolution");
-        EXPECT_TRUE(Made(manager).empty());
-        EXPECT_EQ(scene->getNofObjects(), objects);
-        EXPECT_EQ(thrownBy([&] { release(manager, onModel(6, 0)); }), QString()) << "the drag is over";
+        expectRefusedDrag(manager, onModel(c.from.x(), c.from.y()), c.moves, onModel(6, 0),
+                          "Too small Convolution");
     }
 }
 
@@ -119,11 +113,7 @@ TEST_F(ConvPointManagerTest, PointsFollowEachOtherFartherThanTenOverS)
         EXPECT_DOUBLE_EQ(convolution->getThreshold(), field("thresholdBox")->value());
         EXPECT_NEAR(convolution->getThreshold(), 0.001, 2e-6);
         EXPECT_EQ(convolution->getTexture(), settings->panel.currentTexture());
-        ASSERT_NE(made.object, nullptr);
-        EXPECT_TRUE(scene->containsObject(made.object));
-        EXPECT_EQ(made.object->getName(), "VomexConvPoint");
-        EXPECT_EQ(made.object->getPosition(), modelPosition);
-        EXPECT_GT(made.object->getSurfelCollection()->getNofSurfels(), 0u);
+        expectGeneratedObject(made, "VomexConvPoint", modelPosition, 1);
     }
 }
 

@@ -61,10 +61,12 @@ protected:
         EXPECT_EQ(finish(), QString());
         return madePoints();
     }
-    QString finish()
+    // The release of the right button, which ends the gesture.
+    auto finisher()
     {
-        return thrownBy([&] { release(manager, pixelOf(point(0)), Qt::RightButton); });
+        return [this] { release(manager, pixelOf(point(0)), Qt::RightButton); };
     }
+    QString finish() { return thrownBy(finisher()); }
     // The user's points of the RBF primitive the manager made.
     QVector<Vector3D> madePoints()
     {
@@ -98,11 +100,8 @@ TEST_F(RbfManagerTest, TakesThreeToTwoHundredPointsTheRightPressBeingTheLast)
         const unsigned objects = scene->getNofObjects();
         collect(c.count);
         if (!c.made) {
-            EXPECT_EQ(finish(), "Incorrect number of points for RBF");
-            EXPECT_TRUE(Made(manager).empty());
-            EXPECT_EQ(scene->getNofObjects(), objects);
+            expectRefusedEnd(manager, finisher(), "Incorrect number of points for RBF", objects);
             EXPECT_EQ(canvas(), frameImage()) << "the view was asked to drop the markers";
-            EXPECT_EQ(finish(), QString()) << "the gesture is over";
             continue;
         }
         Made made(manager);
@@ -117,10 +116,7 @@ TEST_F(RbfManagerTest, TakesThreeToTwoHundredPointsTheRightPressBeingTheLast)
         EXPECT_TRUE(rbf->problem().isNull());
         EXPECT_EQ(rbf->getPoints().mid(0, rbf->getUserPointCount()), expected);
         EXPECT_EQ(rbf->getTexture(), settings->panel.currentTexture());
-        ASSERT_NE(result.object, nullptr);
-        EXPECT_TRUE(scene->containsObject(result.object));
-        EXPECT_EQ(result.object->getName(), "VomexRbf");
-        EXPECT_EQ(result.object->getPosition(), modelPosition);
+        expectGeneratedObject(result, "VomexRbf", modelPosition, 0);
     }
 }
 
@@ -265,11 +261,8 @@ TEST_F(RbfManagerTest, AFitThatFailsMakesNothingAndSaysWhy)
     const QString problem =
         RbfPrimitive("Rbf0000", new QVector<Vector3D>(farPoints), defaultTexture()).problem();
     ASSERT_FALSE(problem.isEmpty());
-    EXPECT_EQ(finish(), problem);
-    EXPECT_TRUE(Made(manager).empty());
-    EXPECT_EQ(scene->getNofObjects(), objects);
+    expectRefusedEnd(manager, finisher(), problem, objects);
     EXPECT_EQ(canvas(), frameImage()) << "the view was asked to drop the markers";
-    EXPECT_EQ(finish(), QString()) << "the gesture is over";
 }
 
 } // namespace

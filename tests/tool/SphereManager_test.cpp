@@ -43,16 +43,9 @@ TEST_F(SphereManagerTest, ACircleWithoutRadiusIsTooSmall)
     const QPoint at = onModel(1, 1);
     const Case cases[] = {{"no move", {}}, {"moved back", {onModel(4, 1), at}}};
     SphereManager* manager = SphereManager::getInstance();
-    const unsigned objects = scene->getNofObjects();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        press(manager, at);
-        for (const QPoint& p : c.moves)
-            move(manager, p);
-        EXPECT_EQ(thrownBy([&] { release(manager, onModel(4, 1)); }), "Too Small Radius");
-        EXPECT_TRUE(Made(manager).empty());
-        EXPECT_EQ(scene->getNofObjects(), objects);
-        EXPECT_EQ(thrownBy([&] { release(manager, onModel(4, 1)); }), QString()) << "the drag is over";
+        expectRefusedDrag(manager, at, c.moves, onModel(4, 1), "Too Small Radius");
     }
 }
 
@@ -74,10 +67,8 @@ TEST_F(SphereManagerTest, CentersTheSphereOnThePickedSurfelWithTheRadiusOfTheLas
     EXPECT_NEAR(sphere->getRadius(), picked.distance(last), 0.2f);
     EXPECT_EQ(sphere->getTexture(), settings->panel.currentTexture());
 
+    expectGeneratedObject(made, "VomexSphere", picked + modelPosition, 255);
     ASSERT_NE(made.object, nullptr);
-    EXPECT_TRUE(scene->containsObject(made.object));
-    EXPECT_EQ(made.object->getName(), "VomexSphere");
-    EXPECT_EQ(made.object->getPosition(), picked + modelPosition);
     SurfelCollection* surfels = made.object->getSurfelCollection();
     ASSERT_EQ(surfels->getNofSurfels(), 255u);
     for (unsigned i = 0; i < surfels->getNofSurfels(); i += 17)
@@ -90,14 +81,7 @@ TEST_F(SphereManagerTest, PreviewIsTheCircleOfTheLastMoveAlone)
     const QPoint from = onModel(-2, -1);
     const QPoint via = onModel(3, 2);
     const QPoint to = onModel(1, 3);
-    const std::vector<QPoint> direct = previewOfDrag(manager, from, {to}, false);
-    EXPECT_EQ(previewOfDrag(manager, from, {via, to}, false), direct) << "a move erases the circle before it";
-    EXPECT_EQ(previewOfDrag(manager, from, {via, to}, true), direct)
-        << "a frame drawn between the moves erased the circle before them already";
-    // A drag cut short, its release gone to another manager, leaves nothing behind once the next starts.
-    press(manager, via);
-    move(manager, to);
-    EXPECT_EQ(previewOfDrag(manager, from, {to}, false), direct);
+    const std::vector<QPoint> direct = previewOfTheLastMoveAlone(manager, from, via, to);
 
     // A circle about the press pixel through the pointer; its box is truncated to whole pixels, which can
     // shift it by a pixel, and its outline is a pixel wide.
@@ -105,12 +89,6 @@ TEST_F(SphereManagerTest, PreviewIsTheCircleOfTheLastMoveAlone)
     EXPECT_GT(double(direct.size()), 4 * radius);
     for (const QPoint& p : direct)
         EXPECT_NEAR(std::hypot(p.x() - from.x(), p.y() - from.y()), radius, 2.0) << p.x() << " " << p.y();
-
-    press(manager, from);
-    move(manager, via);
-    move(manager, to);
-    release(manager, to);
-    EXPECT_EQ(drawnPixels(), direct) << "the release draws nothing";
     EXPECT_FALSE(Made(manager).empty());
 }
 

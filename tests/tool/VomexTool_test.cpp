@@ -3,6 +3,7 @@
 #include "ModalDialogAnswerer.h"
 #include "NavigationTool.h"
 #include "ObjectListWidget.h"
+#include "SignalRecorder.h"
 #include "StreamCapture.h"
 #include "Transformer.h"
 
@@ -997,6 +998,47 @@ TEST_F(SceneFileCommandTest, CtrlZTakesALoadBack)
     QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(quickSave(), loaded);
     EXPECT_EQ(colorCounts(sample), loadedColours);
+}
+
+// Each colouring of the object announces itself in the status line; a load that succeeds colours the object
+// once, with the tree it read, whatever stood before it.
+TEST_F(SceneFileCommandTest, ASuccessfulLoadColoursTheObjectOnce)
+{
+    chooseTexture("red");
+    sphereGesture();
+    save(inWorkDir("sphere.vmx"));
+    const QString empty = writeText("empty.vmx", "TEXTURES\n0 \nVTT\n0\n");
+    QPoint onOther;
+    Object* other = addObjectBesideTheSample(onOther);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> before;
+        QString file;
+    };
+    const Case cases[] = {
+        {"over a painting", [] {}, inWorkDir("sphere.vmx")},
+        {"after a reset", [&] { clickPanelButton("reset"); }, inWorkDir("sphere.vmx")},
+        {"a file without primitives", [] {}, empty},
+        {"on an object the tool never painted", [&] { scene->setActiveObject(other); },
+         inWorkDir("sphere.vmx")},
+        {"while the tool is deselected", [&] { window->selectTool(window->navigationTool()); },
+         inWorkDir("sphere.vmx")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before();
+        const Object* active = scene->getActiveObject();
+        StatusBarRecorder recorder;
+        load(c.file);
+        EXPECT_EQ(recorder.messages.count("Vomex computing"), 1)
+            << recorder.messages.join(" | ").toStdString();
+        EXPECT_EQ(scene->getActiveObject(), active);
+        if (c.file == empty)
+            EXPECT_EQ(quickSave(), "") << "the load took place";
+        else
+            EXPECT_NE(quickSave().indexOf("Sphere0000 = hfSphere"), -1) << "the load took place";
+    }
 }
 
 TEST_F(SceneFileCommandTest, ALoadNamesTheTexturesTheFileLacks)

@@ -138,6 +138,49 @@ TEST_F(SceneTest, AutoDeleteDisposesOfAnObjectOutsideTheScene)
     EXPECT_EQ(scene->getNofObjects(), 0u);
 }
 
+// The disposal given decides, whatever auto-delete says, and the setting is left as it was. A handed-back
+// object is still the caller's to use and delete, and a destroyed one is freed, in the scene or not (the
+// sanitizer build sees a use after free, a double free or a leak).
+TEST_F(SceneTest, ARemovalWithADisposalIgnoresAndKeepsTheAutoDeleteSetting)
+{
+    struct Case
+    {
+        const char* name;
+        Scene::Disposal disposal;
+        bool autoDelete;
+        bool inScene;
+    };
+    const Case cases[] = {
+        {"hand back, auto-delete on", Scene::Disposal::handBack, true, true},
+        {"hand back, auto-delete off", Scene::Disposal::handBack, false, true},
+        {"hand back, outside the scene", Scene::Disposal::handBack, true, false},
+        {"destroy, auto-delete on", Scene::Disposal::destroy, true, true},
+        {"destroy, auto-delete off", Scene::Disposal::destroy, false, true},
+        {"destroy, outside the scene", Scene::Disposal::destroy, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Object* kept = add("kept", true);
+        auto* object = new Object("object");
+        if (c.inScene)
+            scene->addObject(object, true, false);
+        scene->setAutoDelete(c.autoDelete);
+        events.clear();
+        scene->removeObject(object, true, c.disposal);
+        EXPECT_EQ(scene->isAutoDelete(), c.autoDelete);
+        EXPECT_FALSE(scene->containsObject(object));
+        EXPECT_TRUE(scene->containsObject(kept));
+        EXPECT_EQ(events,
+                  c.inScene ? QStringList({"about:object", "removed:none", "changed:kept"}) : QStringList());
+        if (c.disposal == Scene::Disposal::handBack) {
+            object->setName("still ours");
+            delete object;
+        }
+        scene->setAutoDelete(true);
+        scene->removeObject(kept, false);
+    }
+}
+
 TEST_F(SceneTest, UniqueNamesAvoidEveryObjectName)
 {
     EXPECT_EQ(scene->getUniqueName("VomexSphere"), "VomexSphere");
