@@ -182,28 +182,28 @@ Floats select(Ints mask, Floats yes, Floats no)
     return std::bit_cast<Floats>(select(mask, std::bit_cast<Ints>(yes), std::bit_cast<Ints>(no)));
 }
 
-Floats min(Floats a, Floats b)
+Floats laneMin(Floats a, Floats b)
 {
     return a < b ? a : b;
 }
 
-Floats max(Floats a, Floats b)
+Floats laneMax(Floats a, Floats b)
 {
     return a > b ? a : b;
 }
 
-Floats clamp(Floats v, float low, Floats high)
+Floats laneClamp(Floats v, float low, Floats high)
 {
     // NaN goes to low.
-    return min(max(v, spread(low)), high);
+    return laneMin(laneMax(v, spread(low)), high);
 }
 
-Floats abs(Floats v)
+Floats laneAbs(Floats v)
 {
     return std::bit_cast<Floats>(std::bit_cast<Ints>(v) & 0x7FFFFFFF);
 }
 
-Floats sqrt(Floats v)
+Floats laneSqrt(Floats v)
 {
 #if defined(__SSE__)
     return _mm_sqrt_ps(v);
@@ -485,7 +485,7 @@ struct BandLists
     // Normals far from unit length could overflow or lose their digits here.
     const Ints noNormal = (s.normal[0] == 0.0f) & (s.normal[1] == 0.0f) & (s.normal[2] == 0.0f);
     const Ints plainNormal = (length2 > 1e-20f) & (length2 < 1e20f);
-    const Floats scale = 1.0f / sqrt(select(plainNormal, length2, spread(1.0f)));
+    const Floats scale = 1.0f / laneSqrt(select(plainNormal, length2, spread(1.0f)));
     Floats n[3];
     for (int i = 0; i < 3; ++i)
         n[i] = select(noNormal, -laneView.forward[i], s.normal[i] * scale);
@@ -495,7 +495,7 @@ struct BandLists
     // The same ellipse as in setUpLargeSplat.
     const Floats iz = 1.0f / cz;
     const Floats ex = cx * iz, ey = cy * iz;
-    const Floats radius = abs(s.radius) * (laneView.focal * iz);
+    const Floats radius = laneAbs(s.radius) * (laneView.focal * iz);
     const Floats rs2 = radius * radius;
     const Floats u1[3] = {ex * ny, -ex * nx - nz, ny};
     const Floats u2[3] = {-nz - ey * ny, ey * nx, nx};
@@ -506,20 +506,20 @@ struct BandLists
     const Floats inverseDet = 1.0f / det;
     const Floats a = syy * inverseDet, b = -2.0f * mxy * inverseDet, c = sxx * inverseDet;
     const Floats px = laneView.centerX + laneView.focal * ex, py = laneView.centerY - laneView.focal * ey;
-    const Floats hx = sqrt(sxx), hy = sqrt(syy);
+    const Floats hx = laneSqrt(sxx), hy = laneSqrt(syy);
 
     const Floats left = px - hx, right = px + hx, top = py - hy, bottom = py + hy;
     const Ints offScreen =
         (right < 0.0f) | (left >= laneView.width) | (bottom < 0.0f) | (top >= laneView.height);
     // Clamped into the view (or a pixel beyond) before conversion.
-    const Ints x0 = floorToInt(clamp(left, 0.0f, laneView.width)),
-               x1 = floorToInt(clamp(right, -1.0f, laneView.width - 1.0f));
-    const Ints y0 = floorToInt(clamp(top, 0.0f, laneView.height)),
-               y1 = floorToInt(clamp(bottom, -1.0f, laneView.height - 1.0f));
+    const Ints x0 = floorToInt(laneClamp(left, 0.0f, laneView.width)),
+               x1 = floorToInt(laneClamp(right, -1.0f, laneView.width - 1.0f));
+    const Ints y0 = floorToInt(laneClamp(top, 0.0f, laneView.height)),
+               y1 = floorToInt(laneClamp(bottom, -1.0f, laneView.height - 1.0f));
     const Ints inWindow = (x1 - x0 < laneCount) & (y1 - y0 < laneCount) & (hx < 4.0f) & (hy < 4.0f);
     const Ints validNormal = plainNormal | noNormal;
     const Ints inFront = (cz > laneView.nearDepth) & (iz > 0.0f);
-    const Ints finiteCentre = (abs(px) < 1e30f) & (abs(py) < 1e30f);
+    const Ints finiteCentre = (laneAbs(px) < 1e30f) & (laneAbs(py) < 1e30f);
     const Ints visible = lanes & validNormal & inFront & (facing > 0.0f) & ~offScreen & finiteCentre;
     const Ints small = laneView.windows ? visible & inWindow : Ints{};
     // Splats of moderate size keep their single-precision ellipse.
@@ -550,7 +550,7 @@ struct BandLists
         }
     }
     // Lit by a light at the eye: each channel scaled by 0.25 + 0.75 cos, the fraction cut off.
-    const Floats shade = 0.25f + 0.75f * facing / sqrt(cx * cx + cy * cy + cz * cz);
+    const Floats shade = 0.25f + 0.75f * facing / laneSqrt(cx * cx + cy * cy + cz * cz);
     const auto channel = [&](int shift) {
         return __builtin_convertvector(__builtin_convertvector((s.color >> shift) & 0xFF, Floats) * shade,
                                        Ints);
@@ -648,7 +648,7 @@ void setUpBlock(const DrawnSurfels& object, std::uint32_t first, std::uint32_t e
         const Ints draw = pixelsOfRow[(mask >> (laneCount * r)) & 15u] & (depth > oldDepth[r]);
         // Where draw is set the splat is nearer, so the larger inverse depth is the new one.
         const Floats drawn = std::bit_cast<Floats>(std::bit_cast<Ints>(depth) & draw);
-        store(depths + r * next, max(drawn, oldDepth[r]));
+        store(depths + r * next, laneMax(drawn, oldDepth[r]));
         store(ids + r * next, select(draw, id, oldId[r]));
         store(colors + r * next, select(draw, color, oldColor[r]));
     }
@@ -701,7 +701,7 @@ Floats drawEllipseWindow(const Splat& s, const Ellipse& e, const Band& band, int
         store(depths + r * next, drawn);
         store(ids + r * next, select(draw, spread(std::int32_t(s.id)), oldId[r]));
         store(colors + r * next, select(draw, spread(std::int32_t(s.color)), oldColor[r]));
-        least = min(least, drawn);
+        least = laneMin(least, drawn);
     }
     return least;
 }
@@ -719,7 +719,7 @@ float drawEllipse(const Splat& s, const Ellipse& e, const Band& band, int left, 
         for (int x = left; x <= right; x += laneCount) {
             const int windowX = std::min(x, band.width - laneCount);
             const Ints xs = windowX + laneOffsets;
-            least = min(
+            least = laneMin(
                 least, drawEllipseWindow(s, e, band, windowX, windowY, (xs >= x) & (xs <= right), y, bottom));
             ++*band.largeWindows;
         }
