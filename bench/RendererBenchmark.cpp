@@ -2,7 +2,11 @@
 // colouring the same object with the 20-primitive tree of the colouring benchmark; ratio_points is the
 // frame's time over a pass on the same threads that only projects each surfel's centre into one pixel, the
 // floor of any splat renderer. ns_per_query is the cost of asking the frame buffer for the object, surfel and
-// depth at a pixel.
+// depth at a pixel. The moving-camera case draws the reduced frames of a 10,000,000-surfel sphere that the
+// view draws while the camera moves, from a camera that orbits a little every frame: lod_ratio is such a
+// frame's time over the full frame of the 1,000,000-surfel sphere, full_ms the time of a full frame of the
+// large sphere (what each frame of an orbit cost without reduced frames), and subset_ms the time of the first
+// reduced frame, which picks the subset and copies its surfels.
 #include "Camera.h"
 #include "FrameBuffer.h"
 #include "Object.h"
@@ -23,18 +27,21 @@
 namespace {
 
 constexpr unsigned surfelCount = 1000000;
+constexpr unsigned largeSurfelCount = 10000000;
+// The view's budget while the camera moves.
+constexpr std::size_t movingBudget = 1000000;
 constexpr int viewWidth = 1024;
 constexpr int viewHeight = 768;
 
-struct Scenario
+// A sphere of count surfels fitted to the view, with a renderer and frame buffer of its own.
+struct SphereView
 {
-    TwentyPrimitiveTree primitives;
     Object* sphere; // owned by the scene, which the frame buffer resolves picks against
     Camera camera;
     SplatRenderer renderer;
     FrameBuffer frame;
 
-    Scenario() : sphere(SampleObject::createSphere("sphere", surfelCount))
+    SphereView(const char* name, unsigned count) : sphere(SampleObject::createSphere(name, count))
     {
         Scene::getInstance()->addObject(sphere, false, false);
         camera.setViewport(viewWidth, viewHeight);
@@ -42,6 +49,14 @@ struct Scenario
     }
 
     void drawFrame() { renderer.render({sphere}, camera, frame); }
+    void drawMovingFrame() { renderer.renderReduced({sphere}, camera, frame, movingBudget); }
+};
+
+struct Scenario : SphereView
+{
+    TwentyPrimitiveTree primitives;
+
+    Scenario() : SphereView("sphere", surfelCount) {}
 };
 
 Scenario& scenario()
@@ -132,6 +147,58 @@ void BM_FrameVsCenterPoints(benchmark::State& state)
     state.counters["points_ms"] = times.reference / double(state.iterations()) * 1e3;
 }
 
+double secondsOf(const auto& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Made at first use, after the small scenario, and only by the moving-camera case.
+struct LargeSphere : SphereView
+{
+    double firstReducedSeconds;
+
+    LargeSphere() : SphereView("large sphere", largeSurfelCount)
+    {
+        firstReducedSeconds = secondsOf([&] { drawMovingFrame(); });
+    }
+};
+
+LargeSphere& largeSphere()
+{
+    static LargeSphere s;
+    return s;
+}
+
+void BM_MovingFrameVsFullFrame(benchmark::State& state)
+{
+    Scenario& small = scenario();
+    LargeSphere& large = largeSphere();
+    large.drawMovingFrame();
+    if (large.frame.coveredPixelCount() < std::size_t(viewWidth) * viewHeight / 10) {
+        state.SkipWithError("the reduced frame does not show the sphere");
+        return;
+    }
+    double fullSeconds = 0.0;
+    constexpr int fullFrames = 3;
+    for (int i = 0; i < fullFrames; ++i)
+        fullSeconds += secondsOf([&] { large.drawFrame(); });
+    const SideBySideTimes times = timeSideBySide(
+        state,
+        [&] {
+            large.camera.orbit(3.0, 1.0);
+            large.drawMovingFrame();
+        },
+        [&] { small.drawFrame(); });
+    state.counters.erase("ratio");
+    state.counters["lod_ratio"] = times.ours / times.reference;
+    state.counters["moving_ms"] = times.ours / double(state.iterations()) * 1e3;
+    state.counters["frame_ms"] = times.reference / double(state.iterations()) * 1e3;
+    state.counters["full_ms"] = fullSeconds / fullFrames * 1e3;
+    state.counters["subset_ms"] = large.firstReducedSeconds * 1e3;
+}
+
 void BM_FrameBufferQuery(benchmark::State& state)
 {
     Scenario& s = scenario();
@@ -155,6 +222,7 @@ void BM_FrameBufferQuery(benchmark::State& state)
 
 BENCHMARK(BM_FrameVsColoring)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FrameVsCenterPoints)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MovingFrameVsFullFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FrameBufferQuery);
 
 BENCHMARK_MAIN();

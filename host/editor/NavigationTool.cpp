@@ -138,6 +138,7 @@ void NavigationTool::handleKeyPressEvent(QKeyEvent* event)
         event->ignore();
         return;
     }
+    renderer->cameraStepped();
     renderer->requestFrame();
 }
 

@@ -2,10 +2,27 @@
 
 #include "Renderer.h"
 
+CameraDrag::~CameraDrag()
+{
+    end();
+}
+
 void CameraDrag::begin(Mode mode, QPoint at)
 {
+    if (current == Mode::None && mode != Mode::None)
+        renderer->beginCameraDrag();
+    else if (current != Mode::None && mode == Mode::None)
+        renderer->endCameraDrag();
     current = mode;
     last = at;
+}
+
+void CameraDrag::end()
+{
+    if (current == Mode::None)
+        return;
+    current = Mode::None;
+    renderer->endCameraDrag();
 }
 
 void CameraDrag::moveTo(QPoint at)

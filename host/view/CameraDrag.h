@@ -5,8 +5,9 @@
 class Renderer;
 
 // A mouse drag that moves a renderer's camera: each move orbits it about its target, or pans it, by the
-// pointer's travel since the last point, and asks for a frame. The view uses one for the camera gestures it
-// keeps from every tool, the navigation tool one for its own drags.
+// pointer's travel since the last point, and asks for a frame. The renderer is told when the drag begins and
+// ends, so that it draws reduced frames meanwhile. The view uses one for the camera gestures it keeps from
+// every tool, the navigation tool one for its own drags.
 class CameraDrag final
 {
 public:
@@ -19,11 +20,15 @@ public:
 
     // renderer is not owned and must outlive the drag.
     explicit CameraDrag(Renderer* renderer) : renderer(renderer) {}
+    ~CameraDrag();
+    CameraDrag(const CameraDrag&) = delete;
+    CameraDrag& operator=(const CameraDrag&) = delete;
 
     void begin(Mode mode, QPoint at);
     // Moves the camera by the travel from the last point to at; nothing outside a drag.
     void moveTo(QPoint at);
-    void end() { current = Mode::None; }
+    // Nothing outside a drag.
+    void end();
     bool isActive() const { return current != Mode::None; }
     Mode mode() const { return current; }
 

@@ -14,8 +14,11 @@
 Renderer::Renderer(QObject* parent) : QObject(parent)
 {
     Scene* scene = Scene::getInstance();
-    connect(scene, &Scene::renderFrame, this, &Renderer::requestFrame);
+    connect(scene, &Scene::renderFrame, this, &Renderer::sceneChanged);
     connect(scene, &Scene::contentsChanged, this, &Renderer::requestFrame);
+    settleTimer.setSingleShot(true);
+    settleTimer.setInterval(defaultSettleDelay);
+    connect(&settleTimer, &QTimer::timeout, this, &Renderer::settle);
 }
 
 Renderer::~Renderer() = default;
@@ -42,7 +45,7 @@ void Renderer::setRendererState(int state, bool on)
     } else if (state == redrawState) {
         if (view)
             view->clearPreviews();
-        requestFrame();
+        sceneChanged();
     }
 }
 
@@ -85,7 +88,37 @@ bool Renderer::fitAll()
 void Renderer::requestFrame()
 {
     outdated = true;
+    bufferOutdated = true;
     schedule();
+}
+
+void Renderer::sceneChanged()
+{
+    splats.surfelsChanged();
+    requestFrame();
+}
+
+void Renderer::beginCameraDrag()
+{
+    ++drags;
+}
+
+void Renderer::endCameraDrag()
+{
+    if (drags > 0)
+        --drags;
+    settle();
+}
+
+void Renderer::cameraStepped()
+{
+    settleTimer.start();
+}
+
+void Renderer::settle()
+{
+    if (!cameraMoving() && reducedShown)
+        requestFrame();
 }
 
 void Renderer::schedule()
@@ -100,8 +133,30 @@ void Renderer::schedule()
 
 void Renderer::renderPending()
 {
-    if (pending)
+    if (!pending)
+        return;
+    if (!cameraMoving()) {
         renderNow();
+        return;
+    }
+    std::size_t total = 0;
+    Scene* scene = Scene::getInstance();
+    for (Object* o = scene->getFirstObject(); o; o = scene->getNextObject())
+        total += o->getSurfelCollection()->getNofSurfels();
+    if (total > movingBudget)
+        renderReduced();
+    else
+        renderNow();
+}
+
+std::vector<Object*> Renderer::sceneObjects() const
+{
+    std::vector<Object*> objects;
+    Scene* scene = Scene::getInstance();
+    objects.reserve(scene->getNofObjects());
+    for (Object* o = scene->getFirstObject(); o; o = scene->getNextObject())
+        objects.push_back(o);
+    return objects;
 }
 
 std::vector<Renderer::DrawnState> Renderer::sceneState() const
@@ -116,7 +171,7 @@ std::vector<Renderer::DrawnState> Renderer::sceneState() const
 
 void Renderer::renderIfOutdated()
 {
-    if (outdated || frames == 0 || !(frame.camera() == viewCamera) || sceneState() != drawnState)
+    if (bufferOutdated || fullFrames == 0 || !(frame.camera() == viewCamera) || sceneState() != drawnState)
         renderNow();
 }
 
@@ -124,15 +179,25 @@ void Renderer::renderNow()
 {
     pending = false;
     outdated = false;
-    std::vector<Object*> objects;
-    Scene* scene = Scene::getInstance();
-    objects.reserve(scene->getNofObjects());
-    for (Object* o = scene->getFirstObject(); o; o = scene->getNextObject())
-        objects.push_back(o);
+    bufferOutdated = false;
+    reducedShown = false;
     drawnState = sceneState();
-    splats.render(objects, viewCamera, frame);
+    splats.render(sceneObjects(), viewCamera, frame);
     ++frames;
+    ++fullFrames;
     if (view)
         view->showFrame(frame.image());
+    emit frameRendered();
+}
+
+void Renderer::renderReduced()
+{
+    pending = false;
+    outdated = false;
+    reducedShown = true;
+    splats.renderReduced(sceneObjects(), viewCamera, reducedFrame, movingBudget);
+    ++frames;
+    if (view)
+        view->showFrame(reducedFrame.image());
     emit frameRendered();
 }

@@ -6,10 +6,13 @@
 #include "SplatRenderer.h"
 
 #include <QObject>
+#include <QTimer>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+class Object;
 class RendererWidget;
 
 // The editor's renderer: draws every object of the scene from its camera into its frame buffer and hands
@@ -20,6 +23,13 @@ class RendererWidget;
 // from the scene and camera as they are then: mouse moves that pile up while a frame is drawn cost one frame,
 // and no frame is replaced before it is seen. Frames are drawn on the GUI thread (the work is spread over all
 // cores inside the call), never while the scene changes.
+//
+// While the camera moves (a drag between beginCameraDrag and endCameraDrag, and for a moment after each
+// cameraStepped), a scene of more surfels than movingSurfelBudget is drawn reduced: a fixed, evenly spread
+// share of each object's surfels with larger splats (SplatRenderer::renderReduced), so that such a frame
+// costs what a full frame of the budget costs. Reduced frames go to the view only, never to the frame buffer:
+// tools pick in, and convert pixels with the camera of, full frames alone. When the camera stops, a full
+// frame follows at once.
 class Renderer final : public QObject, public RendererInterface
 {
     Q_OBJECT
@@ -37,7 +47,8 @@ public:
     void setWidget(RendererWidget* view);
     RendererWidget* widget() const { return view; }
 
-    // Changes to the camera take effect at the next frame; call requestFrame after them.
+    // Changes to the camera take effect at the next frame; call requestFrame after them, and tell the
+    // renderer of camera motion with the calls below.
     Camera& camera() { return viewCamera; }
     const Camera& camera() const { return viewCamera; }
     void setViewportSize(int width, int height);
@@ -48,15 +59,38 @@ public:
     // Asks for a frame at the next turn of the event loop, or at the turn after the view paints the last
     // frame if it has not yet.
     void requestFrame();
-    // Draws a frame now; a pending request is then satisfied.
+    // Draws a full frame now; a pending request is then satisfied.
     void renderNow();
-    // Draws a frame now unless the last frame still shows the scene: nothing asked for a frame since, and
-    // the scene holds the same objects, at the same positions, with the same numbers of surfels.
+
+    // A drag that moves the camera begins or ends; drags may overlap. Frames are reduced until the last
+    // drag ends, unless a step keeps the camera moving a moment longer.
+    void beginCameraDrag();
+    void endCameraDrag();
+    // The camera moved by one step (a wheel notch, a key): frames are reduced until no step has come for
+    // settleDelay milliseconds.
+    void cameraStepped();
+    bool cameraMoving() const { return drags > 0 || settleTimer.isActive(); }
+    static constexpr int defaultSettleDelay = 150;
+    // A new delay takes effect at once: after a step that came before, frames are reduced for the new delay
+    // from now.
+    void setSettleDelay(int milliseconds) { settleTimer.setInterval(milliseconds); }
+    int settleDelay() const { return settleTimer.interval(); }
+
+    // How many surfels a frame draws at most while the camera moves (about: see
+    // SplatRenderer::renderReduced).
+    static constexpr std::size_t defaultMovingSurfelBudget = 1000000;
+    void setMovingSurfelBudget(std::size_t budget) { movingBudget = budget; }
+    std::size_t movingSurfelBudget() const { return movingBudget; }
+    // Whether the view shows a reduced frame.
+    bool showsReducedFrame() const { return reducedShown; }
+    // Draws a full frame now unless the last full frame, the one in the frame buffer, still shows the scene:
+    // nothing asked for a frame since, the camera is where it was, and the scene holds the same objects, at
+    // the same positions, with the same numbers of surfels.
     void renderIfOutdated();
-    // The camera of the last frame (the current one before the first frame): what the frame buffer and the
-    // view show.
-    const Camera& frameCamera() const { return frames > 0 ? frame.camera() : viewCamera; }
-    // Frames drawn since construction.
+    // The camera of the last full frame (the current one before the first frame): what the frame buffer
+    // shows, and the view too unless the camera moves.
+    const Camera& frameCamera() const { return fullFrames > 0 ? frame.camera() : viewCamera; }
+    // Frames drawn since construction, full and reduced.
     int frameCount() const { return frames; }
 
 signals:
@@ -76,15 +110,30 @@ private:
     // last frame; each paint of the view (its repainted signal) calls this again.
     void schedule();
     void renderPending();
+    // Draws a reduced frame and shows it.
+    void renderReduced();
+    // The scene asked for a frame: its surfels may have changed.
+    void sceneChanged();
+    // The camera may have stopped: if it has, the reduced frame shown is replaced by a full one.
+    void settle();
+    std::vector<Object*> sceneObjects() const;
     std::vector<DrawnState> sceneState() const;
 
     Camera viewCamera;
     FrameBuffer frame;
+    FrameBuffer reducedFrame;
     SplatRenderer splats;
     RendererWidget* view = nullptr;
     QMetaObject::Connection viewPainted;
+    QTimer settleTimer;
+    int drags = 0;
+    std::size_t movingBudget = defaultMovingSurfelBudget;
     bool pending = false;
+    // The view's frame, and the frame buffer, miss a request made since they were drawn.
     bool outdated = true;
+    bool bufferOutdated = true;
+    bool reducedShown = false;
     std::vector<DrawnState> drawnState;
     int frames = 0;
+    int fullFrames = 0;
 };

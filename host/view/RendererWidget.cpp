@@ -128,6 +128,7 @@ void RendererWidget::wheelEvent(QWheelEvent* event)
     const double steps = event->angleDelta().y() / 120.0;
     const QPointF at = event->position();
     renderer->camera().zoom(steps, at.x(), at.y());
+    renderer->cameraStepped();
     renderer->requestFrame();
     event->accept();
 }

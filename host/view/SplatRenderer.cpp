@@ -5,6 +5,7 @@
 #include "Object.h"
 #include "ParallelFor.h"
 #include "SurfelCollection.h"
+#include "SurfelSubsets.h"
 
 #include <algorithm>
 #include <atomic>
@@ -40,6 +41,11 @@
 // the view costs at most one fill of it, and the ones behind it or repeating it cost none; only splats that
 // each come nearer than all before them still cost a fill each. None of this changes a pixel: what is left
 // out could not have won one.
+//
+// A reduced frame, drawn while the camera moves, sets up and draws the copies of a subset of each object's
+// surfels (SurfelSubsets) the same way, with their own ids, then fills the pinholes that the grown discs
+// leave. A full frame reads no subset and fills nothing: its pixels are the same whether reduced frames came
+// before it or not.
 
 namespace {
 
@@ -55,6 +61,9 @@ constexpr Ints laneOffsets = {0, 1, 2, 3};
 // Surfels are set up in blocks of this many (fewer at the end of an object): enough to hand out to the
 // threads one by one, few enough that a block's surfels stay in the core's cache between its two steps.
 constexpr unsigned blockSize = 2048;
+
+// A reduced frame draws shares of the objects' surfels that are powers of this.
+constexpr double shareStep = 0.84089641525371454; // 2^(-1/4)
 
 // A disc wider than this many times its depth covers the whole view whatever its exact size; bounding the
 // radius there keeps the ellipse's terms finite.
@@ -120,15 +129,36 @@ struct LaneProjection
     bool windows;
 };
 
-// An object as the set-up uses it: its position relative to the eye and its first surfel id.
+// An object as the set-up uses it: its position relative to the eye, its first surfel id, and in a reduced
+// frame the subset drawn of it.
 struct DrawnSurfels
 {
     const SurfelCollection* surfels;
     double offset[3];
     Floats laneOffset[3];
     std::uint32_t firstId;
+    SurfelSubsets::Subset subset; // no surfels when all of the object's are drawn
 };
 
+// Where the set-up reads the surfels drawn of an object, numbered from 0: all of its own...
+struct AllSurfels
+{
+    const SurfelCollection& surfels;
+
+    const SurfelInterface& at(std::uint32_t k) const { return *surfels.getSurfel(k); }
+    std::uint32_t index(std::uint32_t k) const { return k; }
+};
+
+// ... or the copies of a subset, side by side.
+struct SubsetSurfels
+{
+    const SurfelSubsets::Subset& subset;
+
+    const SurfelInterface& at(std::uint32_t k) const { return subset.surfels[k]; }
+    std::uint32_t index(std::uint32_t k) const { return subset.indices[k]; }
+};
+
+// Surfels [first, end) of those drawn of an object.
 struct Block
 {
     std::uint32_t object; // index into the frame's DrawnSurfels
@@ -182,28 +212,28 @@ Floats select(Ints mask, Floats yes, Floats no)
     return std::bit_cast<Floats>(select(mask, std::bit_cast<Ints>(yes), std::bit_cast<Ints>(no)));
 }
 
-Floats min(Floats a, Floats b)
+Floats laneMin(Floats a, Floats b)
 {
     return a < b ? a : b;
 }
 
-Floats max(Floats a, Floats b)
+Floats laneMax(Floats a, Floats b)
 {
     return a > b ? a : b;
 }
 
-Floats clamp(Floats v, float low, Floats high)
+Floats laneClamp(Floats v, float low, Floats high)
 {
     // NaN goes to low.
-    return min(max(v, spread(low)), high);
+    return laneMin(laneMax(v, spread(low)), high);
 }
 
-Floats abs(Floats v)
+Floats laneAbs(Floats v)
 {
     return std::bit_cast<Floats>(std::bit_cast<Ints>(v) & 0x7FFFFFFF);
 }
 
-Floats sqrt(Floats v)
+Floats laneSqrt(Floats v)
 {
 #if defined(__SSE__)
     return _mm_sqrt_ps(v);
@@ -347,13 +377,14 @@ struct SurfelLanes
 
 // The vectors are built from their lanes in registers: lanes stored one by one and read back as a vector
 // would make the processor wait for the stores.
-[[gnu::always_inline]] inline SurfelLanes gather(const SurfelCollection& surfels,
-                                                 const std::uint32_t index[laneCount], bool geometryOnly)
+template <typename Source>
+[[gnu::always_inline]] inline SurfelLanes gather(const Source& surfels, const std::uint32_t index[laneCount],
+                                                 bool geometryOnly)
 {
-    const SurfelInterface& s0 = *surfels.getSurfel(index[0]);
-    const SurfelInterface& s1 = *surfels.getSurfel(index[1]);
-    const SurfelInterface& s2 = *surfels.getSurfel(index[2]);
-    const SurfelInterface& s3 = *surfels.getSurfel(index[3]);
+    const SurfelInterface& s0 = surfels.at(index[0]);
+    const SurfelInterface& s1 = surfels.at(index[1]);
+    const SurfelInterface& s2 = surfels.at(index[2]);
+    const SurfelInterface& s3 = surfels.at(index[3]);
     const Vector3D p0 = s0.getPosition(), p1 = s1.getPosition(), p2 = s2.getPosition(), p3 = s3.getPosition();
     const Vector3D n0 = s0.getNormal(), n1 = s1.getNormal(), n2 = s2.getNormal(), n3 = s3.getNormal();
     SurfelLanes lanes;
@@ -373,7 +404,8 @@ struct SurfelLanes
 
 // Which of four surfels (at offset from the eye) lie in front of the near plane and face the eye; a surfel
 // without a normal faces it. Sets no lane for a surfel with a NaN.
-[[gnu::always_inline]] inline Ints facingLanes(const SurfelCollection& surfels, std::uint32_t first,
+template <typename Source>
+[[gnu::always_inline]] inline Ints facingLanes(const Source& surfels, std::uint32_t first,
                                                const Floats offset[3], const LaneProjection& view)
 {
     const std::uint32_t index[laneCount] = {first, first + 1, first + 2, first + 3};
@@ -468,15 +500,19 @@ struct BandLists
     }
 };
 
-// Sets up four facing surfels of object (index[l] for the lanes set in lanes) in single precision and appends
-// their splats to bands in surfel order: small ones with their mask, larger ones with their ellipse, and the
-// ones that need it through setUpLargeSplat. Kept out of line: inlined into the loop that finds the facing
-// surfels, it leaves that loop short of registers.
-[[gnu::noinline]] void setUpFacingSurfels(const DrawnSurfels& object, const std::uint32_t index[laneCount],
-                                          Ints lanes, const Projection& view, const LaneProjection& laneView,
-                                          const BandLists& bands)
+// Sets up four facing surfels of object (index[l] of those drawn, read from source, for the lanes set in
+// lanes) in single precision and appends their splats to bands in surfel order: small ones with their mask,
+// larger ones with their ellipse, and the ones that need it through setUpLargeSplat. Kept out of line:
+// inlined into the loop that finds the facing surfels, it leaves that loop short of registers.
+template <typename Source>
+[[gnu::noinline]] void
+setUpFacingSurfels(const DrawnSurfels& object, const Source& source, const std::uint32_t index[laneCount],
+                   Ints lanes, const Projection& view, const LaneProjection& laneView, const BandLists& bands)
 {
-    const SurfelLanes s = gather(*object.surfels, index, false);
+    const SurfelLanes s = gather(source, index, false);
+    std::uint32_t ids[laneCount];
+    for (int l = 0; l < laneCount; ++l)
+        ids[l] = object.firstId + source.index(index[l]);
     Floats v[3];
     for (int i = 0; i < 3; ++i)
         v[i] = s.position[i] + object.laneOffset[i];
@@ -485,7 +521,7 @@ struct BandLists
     // Normals far from unit length could overflow or lose their digits here.
     const Ints noNormal = (s.normal[0] == 0.0f) & (s.normal[1] == 0.0f) & (s.normal[2] == 0.0f);
     const Ints plainNormal = (length2 > 1e-20f) & (length2 < 1e20f);
-    const Floats scale = 1.0f / sqrt(select(plainNormal, length2, spread(1.0f)));
+    const Floats scale = 1.0f / laneSqrt(select(plainNormal, length2, spread(1.0f)));
     Floats n[3];
     for (int i = 0; i < 3; ++i)
         n[i] = select(noNormal, -laneView.forward[i], s.normal[i] * scale);
@@ -495,7 +531,7 @@ struct BandLists
     // The same ellipse as in setUpLargeSplat.
     const Floats iz = 1.0f / cz;
     const Floats ex = cx * iz, ey = cy * iz;
-    const Floats radius = abs(s.radius) * (laneView.focal * iz);
+    const Floats radius = laneAbs(s.radius) * (laneView.focal * iz);
     const Floats rs2 = radius * radius;
     const Floats u1[3] = {ex * ny, -ex * nx - nz, ny};
     const Floats u2[3] = {-nz - ey * ny, ey * nx, nx};
@@ -506,21 +542,21 @@ struct BandLists
     const Floats inverseDet = 1.0f / det;
     const Floats a = syy * inverseDet, b = -2.0f * mxy * inverseDet, c = sxx * inverseDet;
     const Floats px = laneView.centerX + laneView.focal * ex, py = laneView.centerY - laneView.focal * ey;
-    const Floats hx = sqrt(sxx), hy = sqrt(syy);
+    const Floats hx = laneSqrt(sxx), hy = laneSqrt(syy);
 
     const Floats left = px - hx, right = px + hx, top = py - hy, bottom = py + hy;
     const Ints offScreen =
         (right < 0.0f) | (left >= laneView.width) | (bottom < 0.0f) | (top >= laneView.height);
     // Clamped into the view (or a pixel beyond) before conversion.
-    const Ints x0 = floorToInt(clamp(left, 0.0f, laneView.width)),
-               x1 = floorToInt(clamp(right, -1.0f, laneView.width - 1.0f));
-    const Ints y0 = floorToInt(clamp(top, 0.0f, laneView.height)),
-               y1 = floorToInt(clamp(bottom, -1.0f, laneView.height - 1.0f));
+    const Ints x0 = floorToInt(laneClamp(left, 0.0f, laneView.width)),
+               x1 = floorToInt(laneClamp(right, -1.0f, laneView.width - 1.0f));
+    const Ints y0 = floorToInt(laneClamp(top, 0.0f, laneView.height)),
+               y1 = floorToInt(laneClamp(bottom, -1.0f, laneView.height - 1.0f));
     const Ints inWindow = (x1 - x0 < laneCount) & (y1 - y0 < laneCount) & (hx < 4.0f) & (hy < 4.0f);
     const Ints validNormal = plainNormal | noNormal;
     const Ints inFront = (cz > laneView.nearDepth) & (iz > 0.0f);
-    const Ints finiteCentre = (abs(px) < 1e30f) & (abs(py) < 1e30f);
-    const Ints visible = lanes & validNormal & inFront & (facing > 0.0f) & ~offScreen & finiteCentre;
+    const Ints finiteCenter = (laneAbs(px) < 1e30f) & (laneAbs(py) < 1e30f);
+    const Ints visible = lanes & validNormal & inFront & (facing > 0.0f) & ~offScreen & finiteCenter;
     const Ints small = laneView.windows ? visible & inWindow : Ints{};
     // Splats of moderate size keep their single-precision ellipse.
     const Ints medium = visible & ~small & (hx < 256.0f) & (hy < 256.0f);
@@ -550,7 +586,7 @@ struct BandLists
         }
     }
     // Lit by a light at the eye: each channel scaled by 0.25 + 0.75 cos, the fraction cut off.
-    const Floats shade = 0.25f + 0.75f * facing / sqrt(cx * cx + cy * cy + cz * cz);
+    const Floats shade = 0.25f + 0.75f * facing / laneSqrt(cx * cx + cy * cy + cz * cz);
     const auto channel = [&](int shift) {
         return __builtin_convertvector(__builtin_convertvector((s.color >> shift) & 0xFF, Floats) * shade,
                                        Ints);
@@ -562,8 +598,7 @@ struct BandLists
     const Ints lastBand = select(keep, y1, Ints{}) >> bands.shift;
     const auto appendSmall = [&](int l) __attribute__((always_inline))
     {
-        bands.appendSmall({windowX[l], windowY[l], std::uint32_t(mask[l]), iz[l], object.firstId + index[l],
-                           QRgb(color[l])},
+        bands.appendSmall({windowX[l], windowY[l], std::uint32_t(mask[l]), iz[l], ids[l], QRgb(color[l])},
                           firstBand[l], lastBand[l], keep[l] != 0);
     };
     if (laneBits(medium | slow) == 0) {
@@ -576,23 +611,23 @@ struct BandLists
         if (keep[l]) {
             appendSmall(l);
         } else if (medium[l]) {
-            records[0] = {x0[l], y0[l], 0u, iz[l], object.firstId + index[l], QRgb(color[l])};
+            records[0] = {x0[l], y0[l], 0u, iz[l], ids[l], QRgb(color[l])};
             const Ellipse e{x1[l], y1[l], px[l], py[l], a[l], b[l], c[l], {}};
             std::memcpy(records + 1, &e, sizeof e);
             bands.appendLarge(records);
-        } else if (slow[l] && setUpLargeSplat(*object.surfels->getSurfel(index[l]), object.offset, view,
-                                              object.firstId + index[l], records)) {
+        } else if (slow[l] && setUpLargeSplat(source.at(index[l]), object.offset, view, ids[l], records)) {
             bands.appendLarge(records);
         }
     }
 }
 
-// Works out the splats of surfels [first, end) of object into bands, in surfel order. facing is scratch for
-// blockSize + 4 indices.
-void setUpBlock(const DrawnSurfels& object, std::uint32_t first, std::uint32_t end, const Projection& view,
-                const LaneProjection& laneView, const BandLists& bands, std::uint32_t* facing)
+// Works out the splats of surfels [first, end) of those drawn of object, read from surfels, into bands, in
+// surfel order. facing is scratch for blockSize + 4 indices.
+template <typename Source>
+void setUpBlock(const DrawnSurfels& object, const Source& surfels, std::uint32_t first, std::uint32_t end,
+                const Projection& view, const LaneProjection& laneView, const BandLists& bands,
+                std::uint32_t* facing)
 {
-    const SurfelCollection& surfels = *object.surfels;
     // First the surfels that face the eye, four at a time; the last few one by one.
     std::size_t facingCount = 0;
     std::uint32_t s = first;
@@ -610,7 +645,7 @@ void setUpBlock(const DrawnSurfels& object, std::uint32_t first, std::uint32_t e
         std::uint32_t index[laneCount];
         for (std::size_t l = 0; l < laneCount; ++l)
             index[l] = facing[i + std::min(l, n - 1)];
-        setUpFacingSurfels(object, index, laneOffsets < int(n), view, laneView, bands);
+        setUpFacingSurfels(object, surfels, index, laneOffsets < int(n), view, laneView, bands);
     }
 }
 
@@ -648,7 +683,7 @@ void setUpBlock(const DrawnSurfels& object, std::uint32_t first, std::uint32_t e
         const Ints draw = pixelsOfRow[(mask >> (laneCount * r)) & 15u] & (depth > oldDepth[r]);
         // Where draw is set the splat is nearer, so the larger inverse depth is the new one.
         const Floats drawn = std::bit_cast<Floats>(std::bit_cast<Ints>(depth) & draw);
-        store(depths + r * next, max(drawn, oldDepth[r]));
+        store(depths + r * next, laneMax(drawn, oldDepth[r]));
         store(ids + r * next, select(draw, id, oldId[r]));
         store(colors + r * next, select(draw, color, oldColor[r]));
     }
@@ -701,7 +736,7 @@ Floats drawEllipseWindow(const Splat& s, const Ellipse& e, const Band& band, int
         store(depths + r * next, drawn);
         store(ids + r * next, select(draw, spread(std::int32_t(s.id)), oldId[r]));
         store(colors + r * next, select(draw, spread(std::int32_t(s.color)), oldColor[r]));
-        least = min(least, drawn);
+        least = laneMin(least, drawn);
     }
     return least;
 }
@@ -719,7 +754,7 @@ float drawEllipse(const Splat& s, const Ellipse& e, const Band& band, int left, 
         for (int x = left; x <= right; x += laneCount) {
             const int windowX = std::min(x, band.width - laneCount);
             const Ints xs = windowX + laneOffsets;
-            least = min(
+            least = laneMin(
                 least, drawEllipseWindow(s, e, band, windowX, windowY, (xs >= x) & (xs <= right), y, bottom));
             ++*band.largeWindows;
         }
@@ -847,6 +882,108 @@ LaneProjection laneProjectionOf(const Projection& view)
     return lanes;
 }
 
+// Fills the pinholes of a reduced frame: a pixel that shows nothing, or something at least a tenth farther,
+// with pixels on opposite sides, each at most two pixels away (left and right, or above and below), that both
+// show something nearer, takes the nearer of those. The grown discs of a reduced frame lie less regularly
+// than all discs do and leave such holes here and there. Each pixel is judged by the frame as drawn, in marks
+// (scratch for one entry per pixel), before any is filled, and takes only a pixel that is not filled itself,
+// so the result does not depend on the order of the rows.
+void closePinholes(FrameBuffer& frame, std::vector<std::uint8_t>& marks)
+{
+    constexpr int reach = 2;
+    const int w = frame.width(), h = frame.height();
+    float* const depths = frame.inverseDepths();
+    std::uint32_t* const ids = frame.ids();
+    QImage& image = frame.colorImage();
+    auto* const colors = reinterpret_cast<QRgb*>(image.bits());
+    const std::size_t colorStride = std::size_t(image.bytesPerLine()) / sizeof(QRgb);
+    const auto index = [w](int x, int y) { return std::size_t(y) * std::size_t(w) + std::size_t(x); };
+    // The closest pixels beside (x, y), at most reach steps of (dx, dy) away on one side and on the other and
+    // inside the frame, that show something nearer than behind, or (x, y) itself; once the holes are marked,
+    // only pixels that are not.
+    const auto nearerBeside = [&](int x, int y, int dx, int dy, float behind, bool marked) {
+        std::pair<std::size_t, std::size_t> sides{index(x, y), index(x, y)};
+        for (int k = reach; k >= 1; --k) {
+            for (const int side : {-1, 1}) {
+                const int sx = x + side * k * dx, sy = y + side * k * dy;
+                if (sx < 0 || sy < 0 || sx >= w || sy >= h)
+                    continue;
+                const std::size_t q = index(sx, sy);
+                if ((!marked || marks[q] == 0) && depths[q] > behind)
+                    (side < 0 ? sides.first : sides.second) = q;
+            }
+        }
+        return sides;
+    };
+    const auto isHole = [&](int x, int y) {
+        const std::size_t p = index(x, y);
+        const float behind = depths[p] * 1.1f;
+        const auto [left, right] = nearerBeside(x, y, 1, 0, behind, false);
+        const auto [up, down] = nearerBeside(x, y, 0, 1, behind, false);
+        return (left != p && right != p) || (up != p && down != p);
+    };
+    marks.assign(std::size_t(w) * std::size_t(h), 0);
+    parallelFor(std::size_t(h), 16, [&](std::size_t begin, std::size_t end) {
+        for (int y = int(begin); y < int(end); ++y) {
+            int x = 0;
+            // Most pixels show the nearest surface, nothing beside them nearer: away from the frame's edges,
+            // four at a time, only the others get a closer look.
+            if (y >= reach && y + reach < h) {
+                const float* const row = depths + index(0, y);
+                const std::ptrdiff_t line = w;
+                for (x = reach; x + laneCount + reach <= w; x += laneCount) {
+                    const auto at = [&](std::ptrdiff_t offset) { return load<Floats>(row + x + offset); };
+                    const Floats nearest =
+                        laneMax(laneMax(laneMax(at(-2), at(-1)), laneMax(at(1), at(2))),
+                                laneMax(laneMax(at(-line), at(-2 * line)), laneMax(at(line), at(2 * line))));
+                    for (unsigned bits = laneBits(nearest > at(0) * 1.1f); bits != 0; bits &= bits - 1) {
+                        const int hole = x + std::countr_zero(bits);
+                        marks[index(hole, y)] = isHole(hole, y);
+                    }
+                }
+                for (int edge = 0; edge < reach; ++edge)
+                    marks[index(edge, y)] = isHole(edge, y);
+            }
+            for (; x < w; ++x)
+                marks[index(x, y)] = isHole(x, y);
+        }
+    });
+    parallelFor(std::size_t(h), 16, [&](std::size_t begin, std::size_t end) {
+        for (int y = int(begin); y < int(end); ++y) {
+            for (int x = 0; x < w; ++x) {
+                const std::size_t p = index(x, y);
+                // Eight marks at a time: holes are few.
+                if (x % 8 == 0 && x + 8 <= w) {
+                    std::uint64_t eight;
+                    std::memcpy(&eight, &marks[p], sizeof eight);
+                    if (eight == 0) {
+                        x += 7;
+                        continue;
+                    }
+                }
+                if (marks[p] == 0)
+                    continue;
+                const float behind = depths[p] * 1.1f;
+                std::size_t source = p;
+                for (const auto& [dx, dy] : {std::pair(1, 0), std::pair(0, 1)}) {
+                    const auto [a, b] = nearerBeside(x, y, dx, dy, behind, true);
+                    if (a == p || b == p)
+                        continue;
+                    const std::size_t nearer = depths[a] >= depths[b] ? a : b;
+                    if (source == p || depths[nearer] > depths[source])
+                        source = nearer;
+                }
+                if (source == p)
+                    continue;
+                depths[p] = depths[source];
+                ids[p] = ids[source];
+                colors[std::size_t(y) * colorStride + std::size_t(x)] =
+                    colors[source / std::size_t(w) * colorStride + source % std::size_t(w)];
+            }
+        }
+    });
+}
+
 } // namespace
 
 struct SplatRenderer::Scratch
@@ -869,15 +1006,18 @@ struct SplatRenderer::Scratch
         std::size_t begin, end;
     };
 
-    // Numbers the surfels of objects one object after the other and cuts them into blocks; returns the
-    // frame's object table.
-    std::vector<FrameBuffer::DrawnObject> takeObjects(const std::vector<Object*>& list, const Vector3D& eye);
+    // Numbers the surfels of objects one object after the other and cuts the surfels drawn into blocks: all
+    // of them, or a subset of each object's when they are more than surfelBudget in all. Returns the frame's
+    // object table.
+    std::vector<FrameBuffer::DrawnObject> takeObjects(const std::vector<Object*>& list, const Vector3D& eye,
+                                                      std::size_t surfelBudget);
     void setUp(const Projection& view, std::size_t threads);
     // Draws the splats into frame, sized for the view already.
     void draw(FrameBuffer& frame, std::size_t threads);
 
     std::vector<DrawnSurfels> objects;
     std::vector<Block> blocks;
+    SurfelSubsets subsets;
     // log2 of the rows per band, and the number of bands.
     int shift = 0;
     int bands = 0;
@@ -887,33 +1027,59 @@ struct SplatRenderer::Scratch
     std::vector<Run> runs;
     std::vector<Run> wideRuns;
     std::vector<Worker> workers;
+    // Whether the last frame drew subsets, and scratch for filling its pinholes.
+    bool reduced = false;
+    std::vector<std::uint8_t> pinholes;
 };
 
 std::vector<FrameBuffer::DrawnObject> SplatRenderer::Scratch::takeObjects(const std::vector<Object*>& list,
-                                                                          const Vector3D& eye)
+                                                                          const Vector3D& eye,
+                                                                          std::size_t surfelBudget)
 {
     std::vector<FrameBuffer::DrawnObject> drawn;
-    objects.clear();
-    blocks.clear();
+    std::uint64_t total = 0;
     std::uint32_t firstId = 0;
     for (Object* object : list) {
         if (!object)
             continue;
-        const SurfelCollection* surfels = object->getSurfelCollection();
-        const std::uint32_t count =
-            std::min<std::uint32_t>(surfels->getNofSurfels(), FrameBuffer::noSurfel - firstId);
+        const std::uint32_t count = std::min<std::uint32_t>(object->getSurfelCollection()->getNofSurfels(),
+                                                            FrameBuffer::noSurfel - firstId);
         drawn.push_back({object, object->getId(), firstId, count});
-        const Vector3D position = object->getPosition();
-        DrawnSurfels d{surfels, {}, {}, firstId};
+        firstId += count;
+        total += count;
+    }
+    reduced = total > surfelBudget;
+    // The share drawn of each object, a power of 2^(-1/4): objects that come and go beside a large one change
+    // its share only when the total changes by a fifth, and its subset is picked again only then.
+    double share = 1.0;
+    if (reduced) {
+        while (share * double(total) > double(surfelBudget))
+            share *= shareStep;
+        std::vector<std::uint64_t> ids;
+        for (const FrameBuffer::DrawnObject& d : drawn)
+            ids.push_back(d.objectId);
+        subsets.keepOnly(ids);
+    }
+
+    objects.clear();
+    blocks.clear();
+    for (const FrameBuffer::DrawnObject& o : drawn) {
+        const Vector3D position = o.object->getPosition();
+        DrawnSurfels d{o.object->getSurfelCollection(), {}, {}, o.firstId, {}};
         for (int i = 0; i < 3; ++i) {
             d.offset[i] = double(position[i]) - double(eye[i]);
             d.laneOffset[i] = spread(position[i] - eye[i]);
+        }
+        std::uint32_t count = o.surfelCount;
+        const auto subsetCount = std::uint32_t(std::max(1.0, std::round(share * double(count))));
+        if (subsetCount < count) {
+            d.subset = subsets.subset(*o.object, count, subsetCount);
+            count = subsetCount;
         }
         const auto index = std::uint32_t(objects.size());
         objects.push_back(d);
         for (std::uint32_t first = 0; first < count; first += std::min(blockSize, count - first))
             blocks.push_back({index, first, first + std::min(blockSize, count - first)});
-        firstId += count;
     }
     return drawn;
 }
@@ -942,9 +1108,14 @@ void SplatRenderer::Scratch::setUp(const Projection& view, std::size_t threads)
         for (int band = 0; band < bands; ++band)
             blockRuns[band].begin = scratch.bandLists[std::size_t(band)].size();
         wideRuns[b].begin = scratch.wide.size();
-        setUpBlock(objects[block.object], block.first, block.end, view, lanes,
-                   {scratch.bandLists.data(), &scratch.wide, &scratch.last, shift, bands},
-                   scratch.facing.data());
+        const DrawnSurfels& object = objects[block.object];
+        const BandLists lists{scratch.bandLists.data(), &scratch.wide, &scratch.last, shift, bands};
+        if (object.subset.surfels)
+            setUpBlock(object, SubsetSurfels{object.subset}, block.first, block.end, view, lanes, lists,
+                       scratch.facing.data());
+        else
+            setUpBlock(object, AllSurfels{*object.surfels}, block.first, block.end, view, lanes, lists,
+                       scratch.facing.data());
         for (int band = 0; band < bands; ++band)
             blockRuns[band].end = scratch.bandLists[std::size_t(band)].size();
         wideRuns[b].end = scratch.wide.size();
@@ -1025,13 +1196,29 @@ SplatRenderer::~SplatRenderer() = default;
 
 void SplatRenderer::render(const std::vector<Object*>& objects, const Camera& camera, FrameBuffer& frame)
 {
+    renderReduced(objects, camera, frame, std::numeric_limits<std::size_t>::max());
+}
+
+void SplatRenderer::renderReduced(const std::vector<Object*>& objects, const Camera& camera,
+                                  FrameBuffer& frame, std::size_t surfelBudget)
+{
     frame.beginWithoutClearing(camera);
     const std::size_t cores = availableCores();
     const std::size_t threads = threadLimit == 0 ? cores : std::min<std::size_t>(threadLimit, cores);
-    std::vector<FrameBuffer::DrawnObject> drawn = scratch->takeObjects(objects, camera.eye());
+    std::vector<FrameBuffer::DrawnObject> drawn = scratch->takeObjects(objects, camera.eye(), surfelBudget);
     scratch->setUp(projectionOf(camera), threads);
     scratch->draw(frame, threads);
+    // A second pass closes what is left of holes too wide for the first.
+    if (scratch->reduced) {
+        closePinholes(frame, scratch->pinholes);
+        closePinholes(frame, scratch->pinholes);
+    }
     frame.setDrawnObjects(std::move(drawn));
+}
+
+void SplatRenderer::surfelsChanged()
+{
+    scratch->subsets.surfelsChanged();
 }
 
 SplatRenderer::FrameCost SplatRenderer::lastFrameCost() const

@@ -17,7 +17,8 @@ class Object;
 // eye, lie behind the near plane or have a non-finite position, normal or radius are not drawn. One frame is
 // worked out on all cores inside the call; the objects must not change meanwhile. The pixels do not depend
 // on the number of threads: where two surfels are at the same depth, the one that comes first (by object,
-// then by index) is shown. The renderer keeps scratch storage between frames.
+// then by index) is shown. The renderer keeps scratch storage between frames, and the subsets its reduced
+// frames draw.
 class SplatRenderer final
 {
 public:
@@ -31,6 +32,16 @@ public:
     // Clears frame for camera and draws objects into it (colour, depth, surfel ids and the object table).
     // Objects past the 2³² − 1 surfel ids a frame can number are left out, wholly or in part.
     void render(const std::vector<Object*>& objects, const Camera& camera, FrameBuffer& frame);
+    // The same with fewer, larger splats when the objects hold more than surfelBudget surfels in all: of each
+    // object the same share of its surfels, at most surfelBudget in all, spread evenly over it and grown to
+    // cover what all its surfels cover (SurfelSubsets), and pixels left open between them filled from their
+    // neighbours. For frames while the camera moves: such a frame costs about what a full frame of
+    // surfelBudget surfels costs. Ids name the surfels drawn. The subsets and copies of their surfels are
+    // kept for the next frames; call surfelsChanged after changing surfels.
+    void renderReduced(const std::vector<Object*>& objects, const Camera& camera, FrameBuffer& frame,
+                       std::size_t surfelBudget);
+    // The objects' surfels may have changed since the last reduced frame: the next copies them again.
+    void surfelsChanged();
 
     // What the last frame took: the splat records it kept for drawing (one or two for a small splat, three
     // for each band of rows a large one reaches, three in all for one reaching more than a quarter of the

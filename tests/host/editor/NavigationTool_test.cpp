@@ -100,4 +100,29 @@ TEST_F(NavigationToolTest, AClickPicksInWhatTheViewShowsNowEvenBeforeTheNextFram
     EXPECT_EQ(scene->getActiveObject(), left);
 }
 
+// The keys step the camera; while the steps come, the view shows reduced frames, and a full one once they
+// stop.
+TEST_F(NavigationToolTest, NavigationKeysShowReducedFramesUntilTheCameraStops)
+{
+    Renderer* renderer = window->renderer();
+    renderer->setMovingSurfelBudget(800);
+    // However slowly the test runs, the camera counts as moving until the last step is through.
+    renderer->setSettleDelay(60000);
+    const std::pair<Qt::Key, const char*> keys[] = {
+        {Qt::Key_Left, "Left"}, {Qt::Key_Right, "Right"},    {Qt::Key_Up, "Up"},
+        {Qt::Key_Down, "Down"}, {Qt::Key_PageUp, "Page Up"}, {Qt::Key_PageDown, "Page Down"}};
+    for (const auto& [key, name] : keys) {
+        SCOPED_TRACE(name);
+        const Camera before = renderer->camera();
+        ASSERT_NO_FATAL_FAILURE(typeInto(window->view(), key));
+        EXPECT_FALSE(renderer->camera() == before);
+        EXPECT_TRUE(renderer->cameraMoving());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return renderer->showsReducedFrame(); }));
+    }
+    renderer->setSettleDelay(Renderer::defaultSettleDelay);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !renderer->showsReducedFrame(); }));
+    EXPECT_EQ(renderer->frameCamera(), renderer->camera());
+    EXPECT_EQ(*window->view()->canvas(), renderer->getFrameBuffer()->image());
+}
+
 } // namespace

@@ -643,4 +643,115 @@ TEST_F(SplatRendererTest, SurfelsThatAreNotDrawnLeaveTheirNeighboursAsTheyWouldB
     EXPECT_EQ(frame.image(), alone);
 }
 
+// The pixels of frame that show a surfel.
+std::vector<bool> coveredPixels(const FrameBuffer& frame)
+{
+    std::vector<bool> covered(std::size_t(frame.width()) * std::size_t(frame.height()));
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            covered[std::size_t(y) * std::size_t(frame.width()) + std::size_t(x)] =
+                frame.getDepth(x, y) < FrameBuffer::farDepth;
+    return covered;
+}
+
+// The largest distance, in pixels and at most limit, from a pixel covered in a but not in b to the nearest
+// pixel covered in b; both are width pixels wide.
+int largestMiss(const std::vector<bool>& a, const std::vector<bool>& b, int width, int limit)
+{
+    const int height = int(a.size()) / width;
+    int largest = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (!a[std::size_t(y * width + x)] || b[std::size_t(y * width + x)])
+                continue;
+            int r = 1;
+            for (bool found = false; r < limit && !found; r += !found) {
+                for (int dy = -r; dy <= r && !found; ++dy) {
+                    for (int dx = -r; dx <= r && !found; ++dx) {
+                        const int px = x + dx, py = y + dy;
+                        found = dx * dx + dy * dy <= r * r && px >= 0 && py >= 0 && px < width &&
+                                py < height && b[std::size_t(py * width + px)];
+                    }
+                }
+            }
+            largest = std::max(largest, r);
+        }
+    }
+    return largest;
+}
+
+// How many pixels covered in full but not in reduced (both width pixels wide) have pixels covered in reduced
+// on two opposite sides, left and right or above and below, at most two pixels away.
+std::size_t pinholes(const std::vector<bool>& full, const std::vector<bool>& reduced, int width)
+{
+    const int height = int(reduced.size()) / width;
+    const auto at = [&](int x, int y) { return reduced[std::size_t(y * width + x)]; };
+    std::size_t count = 0;
+    for (int y = 2; y + 2 < height; ++y) {
+        for (int x = 2; x + 2 < width; ++x) {
+            count += full[std::size_t(y * width + x)] && !at(x, y) &&
+                     (((at(x - 1, y) || at(x - 2, y)) && (at(x + 1, y) || at(x + 2, y))) ||
+                      ((at(x, y - 1) || at(x, y - 2)) && (at(x, y + 1) || at(x, y + 2))));
+        }
+    }
+    return count;
+}
+
+TEST_F(SplatRendererTest, AReducedFrameWithinItsBudgetIsTheFullFrameAndLeavesFullFramesAsTheyWere)
+{
+    camera.setViewport(400, 300);
+    camera.setAngles(0.6, 0.4);
+    camera.fit({0, 0, 0}, 1.5);
+    adopt(SampleObject::createSphere("a", 30000));
+    addObject({1.0f, 0, 0}, {{{0, 0, 1}, {0, 0, 1}, 0.4f}});
+    render();
+    const QImage full = frame.image().copy();
+    const std::size_t n = std::size_t(frame.width()) * std::size_t(frame.height());
+    const std::vector<float> depths(frame.inverseDepths(), frame.inverseDepths() + n);
+    const std::vector<std::uint32_t> ids(frame.ids(), frame.ids() + n);
+    const auto sameAsFull = [&] {
+        return frame.image() == full &&
+               std::memcmp(frame.inverseDepths(), depths.data(), n * sizeof(float)) == 0 &&
+               std::memcmp(frame.ids(), ids.data(), n * sizeof(std::uint32_t)) == 0;
+    };
+
+    renderer.renderReduced(objects, camera, frame, 30001);
+    EXPECT_TRUE(sameAsFull()) << "within the budget";
+    renderer.renderReduced(objects, camera, frame, 3000);
+    EXPECT_FALSE(sameAsFull());
+    std::set<std::uint32_t> shown(frame.ids(), frame.ids() + n);
+    shown.erase(FrameBuffer::noSurfel);
+    EXPECT_LE(shown.size(), 3000u);
+    for (std::uint32_t id : shown)
+        ASSERT_LE(id, 30000u) << "ids name the surfels of the objects";
+    render();
+    EXPECT_TRUE(sameAsFull()) << "a full frame after a reduced one";
+}
+
+// The editor's sample knot, from all sides, one surfel in ten drawn: next to no pinholes and no holes of more
+// than a few pixels in the reduced frame where the full frame shows the knot, and where it shows none no more
+// than the grown discs that reach past the outline (about four pixels here).
+TEST_F(SplatRendererTest, AReducedFrameOfTheKnotCoversWhatItsFullFrameCovers)
+{
+    constexpr int w = 1024, h = 768, holes = 3, blots = 8;
+    camera.setViewport(w, h);
+    adopt(SampleObject::create("Sample"));
+    const std::size_t budget = SampleObject::defaultSurfelCount / 10;
+    for (const double yaw : {0.0, 1.3, 2.6, 4.4}) {
+        for (const double pitch : {-0.7, 0.4, 1.2}) {
+            SCOPED_TRACE("yaw " + std::to_string(yaw) + ", pitch " + std::to_string(pitch));
+            camera.setAngles(yaw, pitch);
+            camera.fit({0, 0, 0}, 110.0);
+            render();
+            const std::vector<bool> full = coveredPixels(frame);
+            renderer.renderReduced(objects, camera, frame, budget);
+            const std::vector<bool> reduced = coveredPixels(frame);
+            EXPECT_LE(largestMiss(full, reduced, w, 2 * blots), holes) << "holes";
+            // A few pixels where holes meet the outline of a nearer part are left open.
+            EXPECT_LT(pinholes(full, reduced, w), frame.coveredPixelCount() / 5000);
+            EXPECT_LE(largestMiss(reduced, full, w, 2 * blots), blots) << "blots";
+        }
+    }
+}
+
 } // namespace

@@ -1,0 +1,160 @@
+#include "Renderer.h"
+
+#include "FrameBuffer.h"
+#include "SampleObject.h"
+#include "SplatRenderer.h"
+#include "ViewFixtures.h"
+
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The sample knot in a view, its surfels ten times the renderer's budget for frames while the camera moves.
+class RendererTest : public ViewTest
+{
+protected:
+    static constexpr unsigned knotSurfels = 40000;
+
+    void SetUp() override
+    {
+        ViewTest::SetUp();
+        knot = SampleObject::create("Sample", knotSurfels);
+        scene->addObject(knot, true, false);
+        renderer->setMovingSurfelBudget(knotSurfels / 10);
+        // However slowly a test runs, the camera counts as moving after a wheel step until the test says.
+        renderer->setSettleDelay(60000);
+        renderer->camera().fit({0, 0, 0}, 110.0);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return renderer->frameCount() > 0 && !view->awaitsPaint(); }));
+    }
+
+    // Whether frame is, pixel for pixel, the full frame of the scene from its camera, as a renderer of its
+    // own draws it.
+    static bool isFullFrame(FrameBuffer& frame)
+    {
+        std::vector<Object*> objects;
+        for (Object* o = Scene::getInstance()->getFirstObject(); o; o = Scene::getInstance()->getNextObject())
+            objects.push_back(o);
+        SplatRenderer splats;
+        FrameBuffer full;
+        splats.render(objects, frame.camera(), full);
+        const std::size_t n = std::size_t(full.width()) * std::size_t(full.height());
+        return full.width() == frame.width() && full.height() == frame.height() &&
+               full.image() == frame.image() &&
+               std::memcmp(full.ids(), frame.ids(), n * sizeof(std::uint32_t)) == 0 &&
+               std::memcmp(full.inverseDepths(), frame.inverseDepths(), n * sizeof(float)) == 0;
+    }
+
+    // Lets the renderer draw what it has been asked for and the view paint it.
+    void settle()
+    {
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->awaitsPaint(); }));
+        QCoreApplication::processEvents();
+    }
+
+    void wheel(int eighths)
+    {
+        const QPointF at(300, 200);
+        QWheelEvent event(at, at, QPoint(), QPoint(0, eighths), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view.get(), &event);
+    }
+
+    Object* knot = nullptr;
+};
+
+TEST_F(RendererTest, ADragShowsReducedFramesAndTheFrameBufferHoldsOnlyFullOnes)
+{
+    FrameBuffer* buffer = renderer->getFrameBuffer();
+    ASSERT_TRUE(isFullFrame(*buffer));
+    const Camera before = buffer->camera();
+    QPoint at(200, 200);
+    QTest::mousePress(view.get(), Qt::LeftButton, Qt::AltModifier, at);
+    for (int move = 0; move < 5; ++move) {
+        QTest::mouseMove(view.get(), at += QPoint(9, 4));
+        ASSERT_NO_FATAL_FAILURE(settle());
+        EXPECT_TRUE(renderer->showsReducedFrame()) << "move " << move;
+    }
+    EXPECT_NE(*view->canvas(), buffer->image());
+    EXPECT_EQ(buffer->camera(), before) << "reduced frames never reach the frame buffer";
+    EXPECT_EQ(renderer->frameCamera(), before);
+    EXPECT_TRUE(isFullFrame(*buffer));
+
+    // A tool that picks meanwhile gets a full frame of what the view shows.
+    renderer->setRendererState(RendererInterface::renderNowState, true);
+    EXPECT_EQ(buffer->camera(), renderer->camera());
+    EXPECT_TRUE(isFullFrame(*buffer));
+
+    QTest::mouseMove(view.get(), at += QPoint(9, 4));
+    ASSERT_NO_FATAL_FAILURE(settle());
+    EXPECT_TRUE(renderer->showsReducedFrame());
+    // The release brings a full frame at once, as a renderer that never moved draws it.
+    QTest::mouseRelease(view.get(), Qt::LeftButton, Qt::AltModifier, at);
+    ASSERT_NO_FATAL_FAILURE(settle());
+    EXPECT_FALSE(renderer->showsReducedFrame());
+    EXPECT_EQ(buffer->camera(), renderer->camera());
+    EXPECT_TRUE(isFullFrame(*buffer));
+    EXPECT_EQ(*view->canvas(), buffer->image());
+}
+
+TEST_F(RendererTest, WheelStepsShowReducedFramesUntilTheCameraHasStoodStill)
+{
+    for (int step = 0; step < 3; ++step) {
+        wheel(120);
+        ASSERT_NO_FATAL_FAILURE(settle());
+        EXPECT_TRUE(renderer->showsReducedFrame()) << "step " << step;
+    }
+    renderer->setSettleDelay(Renderer::defaultSettleDelay);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !renderer->showsReducedFrame(); }));
+    ASSERT_NO_FATAL_FAILURE(settle());
+    EXPECT_EQ(renderer->getFrameBuffer()->camera(), renderer->camera());
+    EXPECT_TRUE(isFullFrame(*renderer->getFrameBuffer()));
+    EXPECT_EQ(*view->canvas(), renderer->getFrameBuffer()->image());
+}
+
+TEST_F(RendererTest, ASceneWithinTheBudgetIsDrawnInFullWhileTheCameraMoves)
+{
+    renderer->setMovingSurfelBudget(knotSurfels);
+    wheel(120);
+    ASSERT_NO_FATAL_FAILURE(settle());
+    EXPECT_FALSE(renderer->showsReducedFrame());
+    EXPECT_EQ(renderer->getFrameBuffer()->camera(), renderer->camera());
+    EXPECT_EQ(*view->canvas(), renderer->getFrameBuffer()->image());
+}
+
+// The reduced frames draw copies of the surfels; a change the scene announces reaches them.
+TEST_F(RendererTest, ReducedFramesShowTheColoursTheSceneAnnounced)
+{
+    constexpr QRgb red = 0xFFFF0000u;
+    wheel(120);
+    ASSERT_NO_FATAL_FAILURE(settle());
+    ASSERT_TRUE(renderer->showsReducedFrame());
+    const auto redPixels = [&] {
+        std::size_t count = 0;
+        const QImage& image = *view->canvas();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += qRed(image.pixel(x, y)) > 0 && qGreen(image.pixel(x, y)) == 0 &&
+                         qBlue(image.pixel(x, y)) == 0;
+        return count;
+    };
+    EXPECT_EQ(redPixels(), 0u);
+    SurfelCollection* surfels = knot->getSurfelCollection();
+    for (unsigned i = 0; i < surfels->getNofSurfels(); ++i)
+        surfels->getSurfel(i)->setDiffuseColor(red);
+    scene->emitRenderFrameSignal();
+    wheel(-120);
+    ASSERT_NO_FATAL_FAILURE(settle());
+    ASSERT_TRUE(renderer->showsReducedFrame());
+    EXPECT_GT(redPixels(), 1000u);
+}
+
+} // namespace
