@@ -9,6 +9,7 @@
 
 #include "DeviceTools.h"
 #include "Object.h"
+#include "ParallelFor.h"
 #include "PlyElementWalker.h"
 #include "PlyProgress.h"
 #include "PlyRowWriter.h"
@@ -26,6 +27,7 @@
 #include <atomic>
 #include <limits>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -33,6 +35,10 @@ namespace {
 constexpr std::size_t progressBlock = 16384;
 // How many times reading the rows of a binary file reports progress.
 constexpr std::size_t progressGroups = 8;
+// Rows encoded at a time in a save of a binary file, between two looks at the progress, in parts of
+// encodePart rows spread over the cores.
+constexpr std::size_t writeBlock = std::size_t(1) << 16;
+constexpr std::size_t encodePart = 4096;
 
 bool fail(QString* error, const QString& message)
 {
@@ -337,13 +343,34 @@ void PlyModel::writeVertices(PlyRowWriter& out, const PlyVertexLayout& saved, co
     PlyProgress report(progress, count, 0, 99);
 
     if (format() == out.format() && format() != PlyFormat::Ascii) {
+        // The rows are encoded on all cores a block at a time, into one of two buffers in turn, while one of
+        // the threads writes the block before from the other: encoding and writing overlap.
         const std::size_t in = saved.rowSize(), outSize = in + saved.appendedSize();
         const char* rows = data.get() + span.offset;
-        for (std::size_t i = 0; i < count; ++i) {
-            saved.encodeBinary(rows + i * in, swapped, vertexOf(*surfels->getSurfel(unsigned(i))),
-                               out.append(outSize));
-            if (i % progressBlock == 0)
-                report.reach(i);
+        const std::size_t block = std::min(count, writeBlock);
+        std::vector<char> buffers[2] = {std::vector<char>(block * outSize),
+                                        std::vector<char>(block * outSize)};
+        std::size_t waiting = 0; // bytes of the block encoded last, still to be written
+        for (std::size_t first = 0, turn = 0; first < count || waiting > 0; first += block, turn ^= 1) {
+            const std::size_t n = first < count ? std::min(block, count - first) : 0;
+            char* encoded = buffers[turn].data();
+            const char* written = buffers[turn ^ 1].data();
+            // Item 0 writes the block before; item p encodes part p - 1 of this one.
+            parallelFor((n + encodePart - 1) / encodePart + 1, 1, [&](std::size_t begin, std::size_t end) {
+                for (std::size_t item = begin; item < end; ++item) {
+                    if (item == 0) {
+                        out.append(written, waiting);
+                        continue;
+                    }
+                    const std::size_t from = (item - 1) * encodePart, to = std::min(n, from + encodePart);
+                    for (std::size_t i = from; i < to; ++i)
+                        saved.encodeBinary(rows + (first + i) * in, swapped,
+                                           vertexOf(*surfels->getSurfel(unsigned(first + i))),
+                                           encoded + i * outSize);
+                }
+            });
+            waiting = n * outSize;
+            report.reach(std::min(first, count));
         }
         return;
     }

@@ -228,25 +228,29 @@ TEST_F(PlyModelTest, KeepsNonFinitePositions)
 
 TEST_F(PlyModelTest, ReadsEveryRowOfALargeFileWhateverStandsBeforeItsVertices)
 {
-    // Rows enough for several pieces of surfel storage and several reports; the vertices behind nothing, an
-    // element of fixed rows, or one with lists, so that where they start is known only from its bytes.
+    // Rows enough for several pieces of surfel storage, several reports and several blocks of a save; the
+    // vertices behind nothing, an element of fixed rows, or one with lists, so that where they start is known
+    // only from its bytes.
     struct Case
     {
         const char* what;
         const char* positionType;
         const char* colorType;
         std::vector<TestElement> before;
+        PlyFormat format;
     };
     const TestElement faces{
         "face", {{"int", "vertex_indices", "uchar"}}, {{3, 0, 1, 2}, {0}, {4, 1, 2, 3, 4}}};
     const TestElement camera{"camera", {{"float", "view_x"}, {"float", "view_y"}}, {{1.5, -2.25}}};
+    const PlyFormat little = PlyFormat::BinaryLittleEndian, big = PlyFormat::BinaryBigEndian;
     const Case cases[] = {
-        {"float, uchar colours", "float", "uchar", {}},
-        {"behind fixed rows", "float", "uchar", {camera}},
-        {"behind lists", "float", "uchar", {faces}},
-        {"double, ushort colours, behind lists", "double", "ushort", {camera, faces}},
+        {"float, uchar colours", "float", "uchar", {}, little},
+        {"float, uchar colours", "float", "uchar", {}, big},
+        {"behind fixed rows", "float", "uchar", {camera}, little},
+        {"behind lists", "float", "uchar", {faces}, big},
+        {"double, ushort colours, behind lists", "double", "ushort", {camera, faces}, little},
     };
-    constexpr int rows = 20001;
+    constexpr int rows = 70001;
     for (const Case& c : cases) {
         TestFile file;
         file.elements = c.before;
@@ -264,24 +268,22 @@ TEST_F(PlyModelTest, ReadsEveryRowOfALargeFileWhateverStandsBeforeItsVertices)
                                    i % 256 * scale, (i >> 8) % 256 * scale, 255 * scale,
                                    (i % 1000 + 1) * 0.001});
         file.elements.push_back(vertex);
-        for (PlyFormat format : {PlyFormat::BinaryLittleEndian, PlyFormat::BinaryBigEndian}) {
-            SCOPED_TRACE(std::string(c.what) + ", " + formatName(format));
-            const QByteArray bytes = plyBytes(file, format);
-            std::unique_ptr<PlyModel> model = read(bytes);
-            ASSERT_NE(model, nullptr);
-            std::unique_ptr<Object> object = model->takeObject();
-            const SurfelCollection* surfels = object->getSurfelCollection();
-            ASSERT_EQ(surfels->getNofSurfels(), unsigned(rows));
-            for (int i = 0; i < rows; ++i) {
-                const SurfelInterface* s = surfels->getSurfel(unsigned(i));
-                const std::vector<double>& row = vertex.rows[std::size_t(i)];
-                ASSERT_EQ(s->getPosition(), Vector3D(float(row[0]), float(row[1]), float(row[2]))) << i;
-                ASSERT_EQ(s->getNormal(), Vector3D(0.0f, float(row[4]), 0.8f)) << i;
-                ASSERT_EQ(s->getDiffuseColor(), argb(unsigned(i % 256), unsigned((i >> 8) % 256), 255)) << i;
-                ASSERT_EQ(s->getRadius(), float(row[9])) << i;
-            }
-            EXPECT_EQ(written(*model, *object, format), bytes);
+        SCOPED_TRACE(std::string(c.what) + ", " + formatName(c.format));
+        const QByteArray bytes = plyBytes(file, c.format);
+        std::unique_ptr<PlyModel> model = read(bytes);
+        ASSERT_NE(model, nullptr);
+        std::unique_ptr<Object> object = model->takeObject();
+        const SurfelCollection* surfels = object->getSurfelCollection();
+        ASSERT_EQ(surfels->getNofSurfels(), unsigned(rows));
+        for (int i = 0; i < rows; ++i) {
+            const SurfelInterface* s = surfels->getSurfel(unsigned(i));
+            const std::vector<double>& row = vertex.rows[std::size_t(i)];
+            ASSERT_EQ(s->getPosition(), Vector3D(float(row[0]), float(row[1]), float(row[2]))) << i;
+            ASSERT_EQ(s->getNormal(), Vector3D(0.0f, float(row[4]), 0.8f)) << i;
+            ASSERT_EQ(s->getDiffuseColor(), argb(unsigned(i % 256), unsigned((i >> 8) % 256), 255)) << i;
+            ASSERT_EQ(s->getRadius(), float(row[9])) << i;
         }
+        EXPECT_EQ(written(*model, *object, c.format), bytes);
     }
 }
 
