@@ -233,9 +233,11 @@ void PlyVertexLayout::encodeBinary(const char* row, bool swapped, const PlyVerte
         for (int c = 0; c < 3; ++c) {
             const Column& column = color[c];
             const unsigned wanted = channelOfColor(vertex.color, c);
-            // An unchanged channel keeps its bytes: a float colour read and written back stays the same
-            // float.
-            if (channelOf(column.type, plyLoad(row + column.offset, column.type, swapped)) != wanted)
+            // A uchar channel is its byte. Any other keeps its bytes where it did not change: a float colour
+            // read and written back stays the same float.
+            if (column.type == PlyType::UInt8)
+                out[column.offset] = char(wanted);
+            else if (channelOf(column.type, plyLoad(row + column.offset, column.type, swapped)) != wanted)
                 plyStore(out + column.offset, column.type, swapped, valueOf(column.type, wanted));
         }
     }
