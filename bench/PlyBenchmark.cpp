@@ -1,8 +1,9 @@
-// Reading and writing a binary PLY model of 1,000,000 vertices (x y z nx ny nz red green blue radius and one
-// property the editor does not know), each beside the floor it cannot beat, in the same iterations so that
-// both see the same page cache: reading the file's bytes into memory with one read, and writing those bytes
-// the way a save does (a temporary file that replaces the target). Counters: read_ms (into a surfel object),
-// read_floor_ms, ratio = read_ms / read_floor_ms (target at most 3), write_ms, write_floor_ms, write_ratio.
+// Reading and writing a binary PLY model of 1,000,000 and of 10,000,000 vertices (x y z nx ny nz red green
+// blue radius and one property the editor does not know), each beside the floor it cannot beat, in the same
+// iterations so that both see the same page cache: reading the file's bytes into memory with one read, and
+// writing those bytes the way a save does (a temporary file that replaces the target). Counters: read_ms
+// (into a surfel object), read_floor_ms, ratio = read_ms / read_floor_ms (target at most 1.5), write_ms,
+// write_floor_ms, write_ratio (target at most 1.5).
 #include "Object.h"
 #include "PlyModel.h"
 #include "ReadingFloor.h"
@@ -15,11 +16,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 
 namespace {
-
-constexpr int vertexCount = 1000000;
 
 struct ModelFile
 {
@@ -27,7 +27,7 @@ struct ModelFile
     QString path = dir.filePath("model.ply");
     QByteArray bytes;
 
-    ModelFile()
+    explicit ModelFile(int vertexCount)
     {
         bytes =
             "ply\nformat binary_little_endian 1.0\ncomment a benchmark model\nelement vertex " +
@@ -51,15 +51,20 @@ struct ModelFile
     }
 };
 
-ModelFile& modelFile()
+// The file of vertexCount vertices, made on first use.
+ModelFile& modelFile(int vertexCount)
 {
-    static ModelFile file;
-    return file;
+    static std::map<int, std::unique_ptr<ModelFile>> files;
+    std::unique_ptr<ModelFile>& file = files[vertexCount];
+    if (!file)
+        file = std::make_unique<ModelFile>(vertexCount);
+    return *file;
 }
 
 void BM_PlyRead(benchmark::State& state)
 {
-    ModelFile& model = modelFile();
+    const int vertexCount = int(state.range(0));
+    ModelFile& model = modelFile(vertexCount);
     double floor = 0, read = 0;
     for (auto _ : state) {
         floor += readingFloor(model.path);
@@ -80,7 +85,7 @@ void BM_PlyRead(benchmark::State& state)
 
 void BM_PlyWrite(benchmark::State& state)
 {
-    ModelFile& model = modelFile();
+    ModelFile& model = modelFile(int(state.range(0)));
     std::unique_ptr<PlyModel> ply = PlyModel::read(model.path, nullptr);
     std::unique_ptr<Object> object = ply->takeObject();
     // A colour changed on every vertex, so that every row is patched.
@@ -113,7 +118,17 @@ void BM_PlyWrite(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_PlyRead)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_PlyWrite)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PlyRead)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK(BM_PlyWrite)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 BENCHMARK_MAIN();

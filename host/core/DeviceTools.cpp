@@ -4,6 +4,11 @@
 #include <QFileInfo>
 #include <QIODevice>
 
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
 bool DeviceTools::openModelFile(QFile* file, QString* error)
 {
     QString reason;
@@ -28,6 +33,26 @@ qint64 DeviceTools::readFully(QIODevice* device, char* into, qint64 size)
         done += n;
     }
     return done;
+}
+
+int DeviceTools::readAt(int descriptor, char* into, std::size_t size, std::uint64_t offset)
+{
+    while (size > 0) {
+        const ssize_t n = ::pread(descriptor, into, size, off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        into += n;
+        size -= std::size_t(n);
+        offset += std::uint64_t(n);
+    }
+    return 0;
+}
+
+QString DeviceTools::readFailure(int errorNumber)
+{
+    return QStringLiteral("cannot read the file: %1").arg(QString::fromLocal8Bit(std::strerror(errorNumber)));
 }
 
 bool DeviceTools::writeAll(QIODevice* device, const char* data, qint64 size, QString* reason)

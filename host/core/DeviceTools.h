@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <cstddef>
+#include <cstdint>
+
 class QFile;
 class QIODevice;
 
@@ -15,6 +18,12 @@ public:
     static bool openModelFile(QFile* file, QString* error);
     // Reads size bytes from device into into unless the device ends first; returns how many it read.
     static qint64 readFully(QIODevice* device, char* into, qint64 size);
+    // Reads the size bytes at offset of the file open on descriptor into into, with pread, so that threads
+    // may read parts of one file at once. 0, or the errno of the failure (EIO when the file ends first).
+    static int readAt(int descriptor, char* into, std::size_t size, std::uint64_t offset);
+    // The message for a readAt that failed with errorNumber: "cannot read the file: " and the system's
+    // reason.
+    static QString readFailure(int errorNumber);
 
     // Writes all size bytes of data to device. A file on a full disk takes what fits and reports the short
     // write without a reason; the rest is written again, so that the write that fails names the system's

@@ -16,13 +16,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <limits>
 #include <new>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -87,24 +83,14 @@ bool LasModel::load(QFile& file, Object* target, QString* error, const Progress&
     const int descriptor = file.handle();
     std::atomic<int> readError{0};
     const auto readRange = [&](std::uint64_t from, std::uint64_t to) {
-        while (from < to) {
-            const ssize_t n = ::pread(descriptor, data.get() + from, std::size_t(to - from), off_t(from));
-            if (n <= 0) {
-                readError = n < 0 ? errno : EIO;
-                return false;
-            }
-            from += std::uint64_t(n);
-        }
-        return true;
-    };
-    const auto readFailed = [&] {
-        return fail(
-            error,
-            QStringLiteral("cannot read the file: %1").arg(QString::fromLocal8Bit(std::strerror(readError))));
+        if (const int failure =
+                DeviceTools::readAt(descriptor, data.get() + from, std::size_t(to - from), from))
+            readError = failure;
+        return readError == 0;
     };
     const std::uint64_t start = header.pointOffset(), end = header.pointsEnd();
     if (!readRange(0, start) || !readRange(end, header.fileSize()))
-        return readFailed();
+        return fail(error, DeviceTools::readFailure(readError));
     const std::size_t count = pointCount(), length = layout.recordSize();
     const auto fill = [&](std::size_t first, SurfelInterface* surfels, std::size_t n) {
         if (!readRange(start + first * length, start + (first + n) * length))
@@ -127,7 +113,7 @@ bool LasModel::load(QFile& file, Object* target, QString* error, const Progress&
         report.reach(first + n);
     }
     if (readError != 0)
-        return readFailed();
+        return fail(error, DeviceTools::readFailure(readError));
     report.finish();
     return true;
 }

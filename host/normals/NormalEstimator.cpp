@@ -3,6 +3,7 @@
 #include "NormalOrientation.h"
 #include "Object.h"
 #include "PointKdTree.h"
+#include "SurfelCollection.h"
 
 #include <Eigen/Eigenvalues>
 
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -179,12 +181,38 @@ float radiusOf(std::span<const Vector3D> positions, std::uint32_t point, const N
     return std::isfinite(radius) ? radius : 0.0f;
 }
 
+// Where radii are estimated into: an array of floats, or the surfels of an object (which saves the memory of
+// an array beside them). Thread-safe for different points.
+class RadiusArray final
+{
+public:
+    explicit RadiusArray(std::span<float> radii) : radii(radii) {}
+    std::size_t size() const { return radii.size(); }
+    float get(std::size_t i) const { return radii[i]; }
+    void set(std::size_t i, float r) const { radii[i] = r; }
+
+private:
+    std::span<float> radii;
+};
+
+class SurfelRadii final
+{
+public:
+    explicit SurfelRadii(SurfelCollection* surfels) : surfels(surfels) {}
+    std::size_t size() const { return surfels->getNofSurfels(); }
+    float get(std::size_t i) const { return surfels->getSurfel(unsigned(i))->getRadius(); }
+    void set(std::size_t i, float r) const { surfels->getSurfel(unsigned(i))->setRadius(r); }
+
+private:
+    SurfelCollection* surfels;
+};
+
 // The radius for points that got none: the median of the others, or 1.
-float fallbackRadius(std::span<const float> radii)
+template <typename Radii> float fallbackRadius(const Radii& radii)
 {
     std::vector<float> valid;
-    for (const float r : radii)
-        if (r > 0.0f)
+    for (std::size_t i = 0; i < radii.size(); ++i)
+        if (const float r = radii.get(i); r > 0.0f)
             valid.push_back(r);
     if (valid.empty())
         return 1.0f;
@@ -254,14 +282,16 @@ DistinctPositions distinctPositions(std::span<const Vector3D> positions)
     return distinct;
 }
 
-// The estimate of NormalEstimator::estimate, its spans checked. Unless distinct, it gives up as soon as it
-// finds two points at one position, returning false with the outputs partly written.
-bool estimateApart(std::span<const Vector3D> positions, std::span<Vector3D> normals, std::span<float> radii,
+// The estimate of NormalEstimator::estimate, its spans checked; radii estimates none when it has no points.
+// Unless distinct, it gives up as soon as it finds two points at one position, returning false with the
+// outputs partly written.
+template <typename Radii>
+bool estimateApart(std::span<const Vector3D> positions, std::span<Vector3D> normals, const Radii& radii,
                    bool distinct, Threads threads, Progress& report)
 {
     const std::size_t count = positions.size();
     const bool wantNormals = !normals.empty();
-    const bool wantRadii = !radii.empty();
+    const bool wantRadii = radii.size() > 0;
     const PointKdTree tree(positions);
     const int afterTree = 10;
     const int afterNeighbours = wantNormals ? 75 : 95;
@@ -284,7 +314,7 @@ bool estimateApart(std::span<const Vector3D> positions, std::span<Vector3D> norm
                                 NormalOrientation::noNeighbour);
                 }
                 if (wantRadii)
-                    radii[i] = 0.0f;
+                    radii.set(i, 0.0f);
                 continue;
             }
             const Neighbourhood hood = neighbourhoodOf(tree, positions, point);
@@ -301,7 +331,7 @@ bool estimateApart(std::span<const Vector3D> positions, std::span<Vector3D> norm
                 normals[i] = normal;
             }
             if (wantRadii)
-                radii[i] = radiusOf(positions, point, hood, normal);
+                radii.set(i, radiusOf(positions, point, hood, normal));
         }
     };
     // Without a listener the points go to the cores in one piece; with one, in twenty, reporting between.
@@ -316,11 +346,14 @@ bool estimateApart(std::span<const Vector3D> positions, std::span<Vector3D> norm
         report(afterTree + int((afterNeighbours - afterTree) * (step + 1) / steps));
     }
 
-    if (wantRadii && std::any_of(radii.begin(), radii.end(), [](float r) { return !(r > 0.0f); })) {
-        const float fallback = fallbackRadius(radii);
-        for (float& r : radii)
-            if (!(r > 0.0f))
-                r = fallback;
+    if (wantRadii) {
+        std::optional<float> fallback;
+        for (std::size_t i = 0; i < count; ++i)
+            if (!(radii.get(i) > 0.0f)) {
+                if (!fallback)
+                    fallback = fallbackRadius(radii);
+                radii.set(i, *fallback);
+            }
     }
     if (wantNormals) {
         NormalOrientation::orient(positions, neighbours, k, normals, threads);
@@ -332,20 +365,17 @@ bool estimateApart(std::span<const Vector3D> positions, std::span<Vector3D> norm
     return true;
 }
 
-} // namespace
-
-void NormalEstimator::estimate(std::span<const Vector3D> positions, std::span<Vector3D> normals,
-                               std::span<float> radii, const std::function<void(int percent)>& progress,
-                               Threads threads)
+// NormalEstimator::estimate into radii, its spans checked.
+template <typename Radii>
+void estimateInto(std::span<const Vector3D> positions, std::span<Vector3D> normals, const Radii& radii,
+                  const std::function<void(int percent)>& progress, Threads threads)
 {
     const std::size_t count = positions.size();
-    if ((!normals.empty() && normals.size() != count) || (!radii.empty() && radii.size() != count))
-        throw std::invalid_argument("NormalEstimator: normals or radii do not match the positions");
     if (count > std::size_t{INT32_MAX})
         throw std::invalid_argument("NormalEstimator: more than 2^31 - 1 points");
     Progress report(progress);
     report(0);
-    if (count == 0 || (normals.empty() && radii.empty())) {
+    if (count == 0 || (normals.empty() && radii.size() == 0)) {
         report(100);
         return;
     }
@@ -355,16 +385,29 @@ void NormalEstimator::estimate(std::span<const Vector3D> positions, std::span<Ve
     // Points at one position would fill each other's neighbourhoods; they are estimated once, as one point.
     const DistinctPositions distinct = distinctPositions(positions);
     std::vector<Vector3D> distinctNormals(normals.empty() ? 0 : distinct.positions.size());
-    std::vector<float> distinctRadii(radii.empty() ? 0 : distinct.positions.size());
-    estimateApart(distinct.positions, distinctNormals, distinctRadii, true, threads, report);
-    const float missingRadius = radii.empty() ? 0.0f : fallbackRadius(distinctRadii);
+    std::vector<float> distinctRadii(radii.size() == 0 ? 0 : distinct.positions.size());
+    const RadiusArray distinctArray(distinctRadii);
+    estimateApart(distinct.positions, distinctNormals, distinctArray, true, threads, report);
+    const float missingRadius = radii.size() == 0 ? 0.0f : fallbackRadius(distinctArray);
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t d = distinct.of[i];
         if (!normals.empty())
             normals[i] = d == noPoint ? fallbackNormal : distinctNormals[d];
-        if (!radii.empty())
-            radii[i] = d == noPoint ? missingRadius : distinctRadii[d];
+        if (radii.size() > 0)
+            radii.set(i, d == noPoint ? missingRadius : distinctRadii[d]);
     }
+}
+
+} // namespace
+
+void NormalEstimator::estimate(std::span<const Vector3D> positions, std::span<Vector3D> normals,
+                               std::span<float> radii, const std::function<void(int percent)>& progress,
+                               Threads threads)
+{
+    if ((!normals.empty() && normals.size() != positions.size()) ||
+        (!radii.empty() && radii.size() != positions.size()))
+        throw std::invalid_argument("NormalEstimator: normals or radii do not match the positions");
+    estimateInto(positions, normals, RadiusArray(radii), progress, threads);
 }
 
 void NormalEstimator::estimate(Object& object, Estimate what,
@@ -376,15 +419,13 @@ void NormalEstimator::estimate(Object& object, Estimate what,
     for (unsigned i = 0; i < count; ++i)
         positions[i] = surfels->getSurfel(i)->getPosition();
     const bool wantNormals = what != Estimate::Radii;
-    const bool wantRadii = what != Estimate::Normals;
     std::vector<Vector3D> normals(wantNormals ? count : 0);
-    std::vector<float> radii(wantRadii ? count : 0);
-    estimate(positions, normals, radii, progress, threads);
-    for (unsigned i = 0; i < count; ++i) {
-        SurfelInterface* surfel = surfels->getSurfel(i);
-        if (wantNormals)
-            surfel->setNormal(normals[i]);
-        if (wantRadii)
-            surfel->setRadius(radii[i]);
-    }
+    // The radii go straight to the surfels, the normals only once they are oriented.
+    if (what == Estimate::Normals)
+        estimateInto(positions, normals, RadiusArray({}), progress, threads);
+    else
+        estimateInto(positions, normals, SurfelRadii(surfels), progress, threads);
+    if (wantNormals)
+        for (unsigned i = 0; i < count; ++i)
+            surfels->getSurfel(i)->setNormal(normals[i]);
 }

@@ -9,6 +9,7 @@
 
 #include "DeviceTools.h"
 #include "Object.h"
+#include "ParallelFor.h"
 #include "PlyElementWalker.h"
 #include "PlyProgress.h"
 #include "PlyRowWriter.h"
@@ -22,13 +23,22 @@
 #include <QTemporaryFile>
 #include <QtEndian>
 
+#include <algorithm>
+#include <atomic>
 #include <limits>
 #include <new>
+#include <vector>
 
 namespace {
 
 // Rows decoded between two looks at the progress.
 constexpr std::size_t progressBlock = 16384;
+// How many times reading the rows of a binary file reports progress.
+constexpr std::size_t progressGroups = 8;
+// Rows encoded at a time in a save of a binary file, between two looks at the progress, in parts of
+// encodePart rows spread over the cores.
+constexpr std::size_t writeBlock = std::size_t(1) << 16;
+constexpr std::size_t encodePart = 4096;
 
 bool fail(QString* error, const QString& message)
 {
@@ -94,14 +104,9 @@ std::unique_ptr<PlyModel> PlyModel::read(const QString& path, QString* error, co
     try {
         model->data = std::make_unique_for_overwrite<char[]>(std::size_t(dataSize));
         model->dataSize = std::size_t(dataSize);
-        // One read for all of it: the least a reader can do, and the bytes a save writes back.
-        if (file.read(model->data.get(), qint64(dataSize)) != qint64(dataSize)) {
-            fail(error, QStringLiteral("cannot read the file: %1").arg(file.errorString()));
-            return nullptr;
-        }
         const bool read = model->format() == PlyFormat::Ascii
-                              ? model->readText(object.get(), error, progress)
-                              : model->readBinary(object.get(), error, progress);
+                              ? model->readText(file, object.get(), error, progress)
+                              : model->readBinary(file.handle(), object.get(), error, progress);
         if (!read)
             return nullptr;
         object->getSurfelCollection()->setColorsFromFile(model->hasColors());
@@ -155,15 +160,40 @@ std::unique_ptr<PlyModel> PlyModel::ofObject(const Object& object, QString* erro
     return model;
 }
 
-bool PlyModel::readBinary(Object* target, QString* error, const Progress& progress)
+bool PlyModel::readBinary(int descriptor, Object* target, QString* error, const Progress& progress)
 {
-    const bool swapped = plyFormatIsSwapped(format());
+    // Every byte is read into data, once, for a save to write back. The vertex rows are read on all cores,
+    // each run of them by the core that makes the storage of their surfels and decodes them into it while it
+    // is in its cache: reading, making and decoding overlap. That needs to know where the rows lie before
+    // the bytes in front of them are read: where every element before the vertices has rows of one size.
+    // Elsewhere all bytes are read first.
+    const std::uint64_t headerSize = std::uint64_t(header.size());
+    std::atomic<int> readError{0};
+    const auto readData = [&](std::size_t from, std::size_t to) {
+        if (const int failure =
+                DeviceTools::readAt(descriptor, data.get() + from, to - from, headerSize + from))
+            readError = failure;
+        return readError == 0;
+    };
     const std::vector<PlyElement>& elements = header.elements();
+    const bool rowsAtKnownPlace = std::none_of(elements.begin(), elements.begin() + layout.element(),
+                                               [](const PlyElement& e) { return e.hasLists(); });
+    std::size_t fixedStart = 0;
+    for (int i = 0; i < layout.element(); ++i)
+        fixedStart += std::size_t(elements[i].count) * elements[i].minimumRowSize();
+    const std::size_t rowSize = layout.rowSize(), count = vertexCount();
+    const bool allRead = rowsAtKnownPlace
+                             ? readData(0, fixedStart) && readData(fixedStart + count * rowSize, dataSize)
+                             : readData(0, dataSize);
+    if (!allRead)
+        return fail(error, DeviceTools::readFailure(readError));
+
+    const bool swapped = plyFormatIsSwapped(format());
     // Where each element ends is known only once the lists before it are walked over: all of them are checked
-    // before the first surfel is made.
+    // before the first surfel is made. The vertex rows have no lists, so their bytes are not looked at.
     std::size_t offset = 0;
     for (const PlyElement& e : elements) {
-        PlyElementWalker walker(e, swapped, std::uint64_t(header.size()) + offset);
+        PlyElementWalker walker(e, swapped, headerSize + offset);
         const std::size_t size = walker.walk(data.get() + offset, dataSize - offset);
         if (!walker.finished())
             return fail(error, walker.error());
@@ -172,27 +202,39 @@ bool PlyModel::readBinary(Object* target, QString* error, const Progress& progre
     }
     if (offset != dataSize)
         return fail(error, QStringLiteral("byte offset %1: %2 bytes after the last element")
-                               .arg(std::uint64_t(header.size()) + offset)
+                               .arg(headerSize + offset)
                                .arg(StringTools::groupedDigits(dataSize - offset)));
 
-    PlyProgress report(progress, vertexCount(), 10);
-    report.reach(0);
+    const std::size_t rowsStart = spans[layout.element()].offset;
+    const auto fill = [&](std::size_t first, SurfelInterface* surfels, std::size_t n) {
+        const std::size_t from = rowsStart + first * rowSize;
+        if (rowsAtKnownPlace && !readData(from, from + n * rowSize))
+            return;
+        layout.decodeBinary(data.get() + from, n, swapped,
+                            [surfels](std::size_t i, const PlyVertex& v) { setSurfel(&surfels[i], v); });
+    };
+    // The progress is reported on this thread between groups of rows, each large enough to keep every core
+    // busy.
+    const std::size_t group = std::max<std::size_t>(1, count / progressGroups);
     SurfelCollection* surfels = target->getSurfelCollection();
-    const char* rows = data.get() + spans[layout.element()].offset;
-    const std::size_t count = vertexCount();
-    for (std::size_t first = 0; first < count; first += progressBlock) {
-        const std::size_t n = std::min(progressBlock, count - first);
-        layout.decodeBinary(
-            rows + first * layout.rowSize(), n, swapped,
-            [surfels](std::size_t, const PlyVertex& v) { setSurfel(surfels->addSurfel(false), v); });
+    PlyProgress report(progress, count, 10);
+    report.reach(0);
+    for (std::size_t first = 0; first < count && readError == 0; first += group) {
+        const std::size_t n = std::min(group, count - first);
+        surfels->addSurfels(unsigned(n), fill);
         report.reach(first + n);
     }
+    if (readError != 0)
+        return fail(error, DeviceTools::readFailure(readError));
     report.finish();
     return true;
 }
 
-bool PlyModel::readText(Object* target, QString* error, const Progress& progress)
+bool PlyModel::readText(QFile& file, Object* target, QString* error, const Progress& progress)
 {
+    // One read for all of it, the bytes a save writes back; the rows are parsed from there.
+    if (file.read(data.get(), qint64(dataSize)) != qint64(dataSize))
+        return fail(error, QStringLiteral("cannot read the file: %1").arg(file.errorString()));
     std::uint64_t rows = 0;
     for (const PlyElement& e : header.elements())
         rows += e.count;
@@ -301,13 +343,34 @@ void PlyModel::writeVertices(PlyRowWriter& out, const PlyVertexLayout& saved, co
     PlyProgress report(progress, count, 0, 99);
 
     if (format() == out.format() && format() != PlyFormat::Ascii) {
+        // The rows are encoded on all cores a block at a time, into one of two buffers in turn, while one of
+        // the threads writes the block before from the other: encoding and writing overlap.
         const std::size_t in = saved.rowSize(), outSize = in + saved.appendedSize();
         const char* rows = data.get() + span.offset;
-        for (std::size_t i = 0; i < count; ++i) {
-            saved.encodeBinary(rows + i * in, swapped, vertexOf(*surfels->getSurfel(unsigned(i))),
-                               out.append(outSize));
-            if (i % progressBlock == 0)
-                report.reach(i);
+        const std::size_t block = std::min(count, writeBlock);
+        std::vector<char> buffers[2] = {std::vector<char>(block * outSize),
+                                        std::vector<char>(block * outSize)};
+        std::size_t waiting = 0; // bytes of the block encoded last, still to be written
+        for (std::size_t first = 0, turn = 0; first < count || waiting > 0; first += block, turn ^= 1) {
+            const std::size_t n = first < count ? std::min(block, count - first) : 0;
+            char* encoded = buffers[turn].data();
+            const char* written = buffers[turn ^ 1].data();
+            // Item 0 writes the block before; item p encodes part p - 1 of this one.
+            parallelFor((n + encodePart - 1) / encodePart + 1, 1, [&](std::size_t begin, std::size_t end) {
+                for (std::size_t item = begin; item < end; ++item) {
+                    if (item == 0) {
+                        out.append(written, waiting);
+                        continue;
+                    }
+                    const std::size_t from = (item - 1) * encodePart, to = std::min(n, from + encodePart);
+                    for (std::size_t i = from; i < to; ++i)
+                        saved.encodeBinary(rows + (first + i) * in, swapped,
+                                           vertexOf(*surfels->getSurfel(unsigned(first + i))),
+                                           encoded + i * outSize);
+                }
+            });
+            waiting = n * outSize;
+            report.reach(std::min(first, count));
         }
         return;
     }

@@ -12,6 +12,7 @@
 
 class Object;
 class PlyRowWriter;
+class QFile;
 
 // A point model read from a PLY file (ascii, binary little or big endian) with everything the file held, so
 // that a save gives the file back with the object's colours: every vertex property with its name, type and
@@ -28,11 +29,11 @@ public:
     using Progress = std::function<void(int)>;
 
     // Reads the file at path and makes its object: one surfel per vertex in file order, named after the file
-    // (its name without the last suffix), its surfels marked as coloured by the file when the file has colours
-    // (SurfelCollection::colorsFromFile). Null on any failure, with a message in *error (if not null) that
-    // names the header line, the data line (ascii) or the byte offset (binary): nothing is half-read. A count
-    // the file is too short for is refused before anything is allocated for its rows. A non-finite position
-    // is kept as it is (the renderer skips it). progress, if set, follows the reading.
+    // (its name without the last suffix), its surfels marked as coloured by the file when the file has
+    // colours (SurfelCollection::colorsFromFile). Null on any failure, with a message in *error (if not null)
+    // that names the header line, the data line (ascii) or the byte offset (binary): nothing is half-read. A
+    // count the file is too short for is refused before anything is allocated for its rows. A non-finite
+    // position is kept as it is (the renderer skips it). progress, if set, follows the reading.
     static std::unique_ptr<PlyModel> read(const QString& path, QString* error, const Progress& progress = {});
     // The model of an object that came from no file, as if it had been read from a binary little-endian file
     // of its surfels' positions, normals and radii (floats), so that write saves it. Null with a message in
@@ -83,8 +84,10 @@ private:
     };
 
     PlyModel(PlyHeader header, PlyVertexLayout layout);
-    bool readBinary(Object* object, QString* error, const Progress& progress);
-    bool readText(Object* object, QString* error, const Progress& progress);
+    // Read the data bytes of the file (open on descriptor, or file) into data and decode the vertices into
+    // object's surfels; false with a message in *error.
+    bool readBinary(int descriptor, Object* object, QString* error, const Progress& progress);
+    bool readText(QFile& file, Object* object, QString* error, const Progress& progress);
     void writeElement(PlyRowWriter& out, int element) const;
     void writeVertices(PlyRowWriter& out, const PlyVertexLayout& saved, const Object& object,
                        const Progress& progress) const;

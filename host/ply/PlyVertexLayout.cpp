@@ -2,8 +2,10 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -119,6 +121,16 @@ std::optional<PlyVertexLayout> PlyVertexLayout::of(const PlyHeader& header, QStr
             return std::nullopt;
         }
     layout.radius = column("radius");
+    // Whether each of columns that the file has is of type.
+    const auto allOf = [](std::initializer_list<Column> columns, PlyType type) {
+        return std::all_of(columns.begin(), columns.end(),
+                           [type](const Column& c) { return c.property < 0 || c.type == type; });
+    };
+    const Column* p = layout.position;
+    const Column* n = layout.normal;
+    const Column* c = layout.color;
+    layout.plainTypes = allOf({p[0], p[1], p[2], n[0], n[1], n[2], layout.radius}, PlyType::Float32) &&
+                        allOf({c[0], c[1], c[2]}, PlyType::UInt8);
 
     return layout.appending(true);
 }
@@ -221,9 +233,11 @@ void PlyVertexLayout::encodeBinary(const char* row, bool swapped, const PlyVerte
         for (int c = 0; c < 3; ++c) {
             const Column& column = color[c];
             const unsigned wanted = channelOfColor(vertex.color, c);
-            // An unchanged channel keeps its bytes: a float colour read and written back stays the same
-            // float.
-            if (channelOf(column.type, plyLoad(row + column.offset, column.type, swapped)) != wanted)
+            // A uchar channel is its byte. Any other keeps its bytes where it did not change: a float colour
+            // read and written back stays the same float.
+            if (column.type == PlyType::UInt8)
+                out[column.offset] = char(wanted);
+            else if (channelOf(column.type, plyLoad(row + column.offset, column.type, swapped)) != wanted)
                 plyStore(out + column.offset, column.type, swapped, valueOf(column.type, wanted));
         }
     }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -61,10 +62,10 @@ public:
     template <typename Sink>
     void decodeBinary(const char* rows, std::size_t count, bool swapped, Sink&& sink) const
     {
-        if (swapped)
-            decode<true>(rows, count, sink);
+        if (plainTypes)
+            swapped ? decode<true, true>(rows, count, sink) : decode<false, true>(rows, count, sink);
         else
-            decode<false>(rows, count, sink);
+            swapped ? decode<true, false>(rows, count, sink) : decode<false, false>(rows, count, sink);
     }
     // The vertex of a text row: values holds one value per property of the vertex element.
     PlyVertex decodeValues(const double* values) const;
@@ -89,29 +90,37 @@ public:
 private:
     PlyVertexLayout() = default;
 
-    template <bool Swapped> float load(const char* row, const Column& column) const
+    // A value of column as a float, a colour channel of column; with Plain, of a float or a uchar column.
+    template <bool Swapped, bool Plain> static float load(const char* row, const Column& column)
     {
+        if constexpr (Plain)
+            return plyLoadRaw<float>(row + column.offset, Swapped);
         return float(plyLoad(row + column.offset, column.type, Swapped));
     }
-    template <bool Swapped, typename Sink> void decode(const char* rows, std::size_t count, Sink& sink) const
+    template <bool Swapped, bool Plain> static unsigned loadChannel(const char* row, const Column& column)
+    {
+        if constexpr (Plain)
+            return std::uint8_t(row[column.offset]);
+        return channelOf(column.type, plyLoad(row + column.offset, column.type, Swapped));
+    }
+    template <bool Swapped, bool Plain, typename Sink>
+    void decode(const char* rows, std::size_t count, Sink& sink) const
     {
         const bool normals = hasNormals(), radii = hasRadii(), colors = hasColors();
         for (std::size_t i = 0; i < count; ++i) {
             const char* row = rows + i * rowBytes;
             PlyVertex v;
-            v.position = {load<Swapped>(row, position[0]), load<Swapped>(row, position[1]),
-                          load<Swapped>(row, position[2])};
+            v.position = {load<Swapped, Plain>(row, position[0]), load<Swapped, Plain>(row, position[1]),
+                          load<Swapped, Plain>(row, position[2])};
             if (normals)
-                v.normal = {load<Swapped>(row, normal[0]), load<Swapped>(row, normal[1]),
-                            load<Swapped>(row, normal[2])};
+                v.normal = {load<Swapped, Plain>(row, normal[0]), load<Swapped, Plain>(row, normal[1]),
+                            load<Swapped, Plain>(row, normal[2])};
             if (radii)
-                v.radius = load<Swapped>(row, radius);
+                v.radius = load<Swapped, Plain>(row, radius);
             if (colors)
-                v.color =
-                    0xFF000000u |
-                    channelOf(color[0].type, plyLoad(row + color[0].offset, color[0].type, Swapped)) << 16 |
-                    channelOf(color[1].type, plyLoad(row + color[1].offset, color[1].type, Swapped)) << 8 |
-                    channelOf(color[2].type, plyLoad(row + color[2].offset, color[2].type, Swapped));
+                v.color = 0xFF000000u | loadChannel<Swapped, Plain>(row, color[0]) << 16 |
+                          loadChannel<Swapped, Plain>(row, color[1]) << 8 |
+                          loadChannel<Swapped, Plain>(row, color[2]);
             sink(i, v);
         }
     }
@@ -122,6 +131,9 @@ private:
     Column color[3];
     Column radius;
     std::size_t rowBytes = 0;
+    // Whether the positions, normals and radii are floats and the colours uchar, the types of most files,
+    // which decode without a conversion.
+    bool plainTypes = false;
     bool estimates = true;
     std::size_t appendedBytes = 0;
     std::vector<PlyProperty> appended;

@@ -2,6 +2,7 @@
 
 #include "Camera.h"
 #include "FrameBuffer.h"
+#include "MappedStorage.h"
 #include "Object.h"
 #include "ParallelFor.h"
 #include "SurfelCollection.h"
@@ -418,34 +419,42 @@ template <typename Source>
 }
 
 // Records appended in order. The next record may be written before it is known whether it stays: room()
-// always leaves space for it.
+// always leaves space for it. Which blocks a thread sets up, and so how many records each of its bands gets,
+// changes from frame to frame; the storage keeps in memory what the last frame used rather than the most any
+// frame did, or a list per thread and band would in time hold the densest band of every view seen.
 class SplatList
 {
 public:
-    void clear() { count = 0; }
+    // Ends the frame's list and starts the next one.
+    void clear()
+    {
+        storage.endFill(usedBytes());
+        count = 0;
+    }
     std::size_t size() const { return count; }
-    const Splat* data() const { return records.get(); }
+    const Splat* data() const { return records(); }
     // The place of the next record, with space for n records from there.
     Splat* room(std::size_t n)
     {
-        if (count + n > capacity) [[unlikely]]
+        if ((count + n) * sizeof(Splat) > storage.capacity()) [[unlikely]]
             grow(count + n);
-        return records.get() + count;
+        return records() + count;
     }
     void advance(std::size_t n) { count += n; }
-
-private:
-    [[gnu::noinline]] void grow(std::size_t n)
+    // The bytes the list may hold in memory.
+    std::size_t keptBytes() const
     {
-        capacity = std::max({n, 2 * capacity, std::size_t(256)});
-        auto larger = std::make_unique_for_overwrite<Splat[]>(capacity);
-        std::copy_n(records.get(), count, larger.get());
-        records = std::move(larger);
+        return std::max(storage.reachedBytes(), std::min(usedBytes(), storage.capacity()));
     }
 
-    std::unique_ptr<Splat[]> records;
+private:
+    // room() may have written a large splat's records past the last kept one.
+    std::size_t usedBytes() const { return (count + largeRecords) * sizeof(Splat); }
+    [[gnu::noinline]] void grow(std::size_t n) { storage.grow(n * sizeof(Splat)); }
+    Splat* records() const { return reinterpret_cast<Splat*>(storage.data()); }
+
+    MappedStorage storage;
     std::size_t count = 0;
-    std::size_t capacity = 0;
 };
 
 // The last large splat the set-up of one thread kept.
@@ -1226,8 +1235,11 @@ SplatRenderer::FrameCost SplatRenderer::lastFrameCost() const
     FrameCost cost;
     for (const Scratch::Worker& worker : scratch->workers) {
         cost.records += worker.wide.size();
-        for (const SplatList& list : worker.bandLists)
+        cost.keptBytes += worker.wide.keptBytes();
+        for (const SplatList& list : worker.bandLists) {
             cost.records += list.size();
+            cost.keptBytes += list.keptBytes();
+        }
         cost.largeWindows += worker.largeWindows;
     }
     return cost;

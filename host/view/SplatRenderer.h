@@ -45,12 +45,15 @@ public:
 
     // What the last frame took: the splat records it kept for drawing (one or two for a small splat, three
     // for each band of rows a large one reaches, three in all for one reaching more than a quarter of the
-    // bands), and the windows of four by four pixels it drew large splats into (none for a large splat
-    // behind what a part of the view shows already, or repeating the large splat before it).
+    // bands), the windows of four by four pixels it drew large splats into (none for a large splat behind
+    // what a part of the view shows already, or repeating the large splat before it), and the bytes the
+    // lists of records hold in memory for the next frame: about what this frame and the one before used,
+    // whatever views came before them.
     struct FrameCost
     {
         std::size_t records = 0;
         std::size_t largeWindows = 0;
+        std::size_t keptBytes = 0;
     };
     FrameCost lastFrameCost() const;
 

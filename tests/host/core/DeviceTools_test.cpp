@@ -1,8 +1,14 @@
 #include "DeviceTools.h"
 
+#include <QFile>
 #include <QIODevice>
+#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -56,6 +62,38 @@ TEST(DeviceTools, WritesOnAfterShortWritesAndNamesTheReasonItStops)
         EXPECT_EQ(device.written, data.left(std::min<qint64>(c.room, data.size()))) << c.what;
         EXPECT_EQ(reason, c.whole ? QString() : QStringLiteral("No space left on device")) << c.what;
     }
+}
+
+TEST(DeviceTools, ReadsPartsOfAFileFromSeveralThreadsAndNamesWhyAReadFails)
+{
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    QByteArray bytes;
+    for (int i = 0; i < 300000; ++i)
+        bytes.append(char(i * 31));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    ASSERT_TRUE(file.flush());
+
+    // Four threads each read a quarter, the last one less than a quarter.
+    QByteArray read(bytes.size(), 0);
+    std::vector<int> results(4, -1);
+    std::vector<std::thread> threads;
+    const std::size_t quarter = 80000;
+    for (std::size_t t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            const std::size_t from = t * quarter, size = std::min(quarter, std::size_t(bytes.size()) - from);
+            results[t] = DeviceTools::readAt(file.handle(), read.data() + from, size, from);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(results, std::vector<int>(4, 0));
+    EXPECT_EQ(read, bytes);
+
+    char past[10];
+    EXPECT_EQ(DeviceTools::readAt(file.handle(), past, sizeof past, std::uint64_t(bytes.size()) - 5), EIO)
+        << "the file ends first";
+    EXPECT_EQ(DeviceTools::readAt(-1, past, sizeof past, 0), EBADF);
+    EXPECT_EQ(DeviceTools::readFailure(EIO), QStringLiteral("cannot read the file: Input/output error"));
 }
 
 } // namespace

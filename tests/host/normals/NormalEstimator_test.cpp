@@ -552,30 +552,44 @@ TEST(NormalEstimator, ReportsGrowingPercentagesOnTheCallingThread)
 // The object's surfels get what was asked for and keep the rest.
 TEST(NormalEstimator, FillsTheSurfelsOfAnObject)
 {
+    // A sphere, the sphere with points that are not finite, and with those and points that come twice,
+    // which the estimate handles apart.
+    std::vector<Vector3D> plain, spoilt, repeated;
+    for (const Vector3D& p : fibonacciSphere(5000, {}, 2.0f).positions) {
+        plain.push_back(p);
+        spoilt.push_back(plain.size() % 7 == 0 ? Vector3D(NAN, 0, 0) : p);
+        repeated.push_back(spoilt.back());
+        if (plain.size() % 3 == 0)
+            repeated.push_back(p);
+    }
     struct Case
     {
         NormalEstimator::Estimate what;
         bool normals;
         bool radii;
     };
-    for (const Case c : {Case{NormalEstimator::Estimate::Normals, true, false},
-                         Case{NormalEstimator::Estimate::Radii, false, true},
-                         Case{NormalEstimator::Estimate::NormalsAndRadii, true, true}}) {
-        std::unique_ptr<Object> sphere(SampleObject::createSphere("sphere", 5000, 2.0f));
-        SurfelCollection* surfels = sphere->getSurfelCollection();
-        std::vector<Vector3D> positions;
-        for (unsigned i = 0; i < surfels->getNofSurfels(); ++i) {
-            positions.push_back(surfels->getSurfel(i)->getPosition());
-            surfels->getSurfel(i)->setNormal({0, 0, -1});
-            surfels->getSurfel(i)->setRadius(-2.0f);
-        }
-        const Estimated e = estimated(positions);
-        NormalEstimator::estimate(*sphere, c.what);
-        for (unsigned i = 0; i < surfels->getNofSurfels(); ++i) {
-            const SurfelInterface* s = surfels->getSurfel(i);
-            ASSERT_EQ(s->getPosition(), positions[i]);
-            ASSERT_EQ(s->getNormal(), c.normals ? e.normals[i] : Vector3D(0, 0, -1)) << int(c.what);
-            ASSERT_EQ(s->getRadius(), c.radii ? e.radii[i] : -2.0f) << int(c.what);
+    for (const std::vector<Vector3D>* positions : {&plain, &spoilt, &repeated}) {
+        const Estimated e = estimated(*positions);
+        for (const Case c : {Case{NormalEstimator::Estimate::Normals, true, false},
+                             Case{NormalEstimator::Estimate::Radii, false, true},
+                             Case{NormalEstimator::Estimate::NormalsAndRadii, true, true}}) {
+            Object object("points");
+            SurfelCollection* surfels = object.getSurfelCollection();
+            for (const Vector3D& p : *positions) {
+                SurfelInterface* s = surfels->addSurfel(false);
+                s->setPosition(p);
+                s->setNormal({0, 0, -1});
+                s->setRadius(-2.0f);
+            }
+            NormalEstimator::estimate(object, c.what);
+            for (unsigned i = 0; i < surfels->getNofSurfels(); ++i) {
+                const SurfelInterface* s = surfels->getSurfel(i);
+                const Vector3D position = s->getPosition();
+                ASSERT_EQ(std::memcmp(&position, &(*positions)[i], sizeof position), 0) << i;
+                ASSERT_EQ(s->getNormal(), c.normals ? e.normals[i] : Vector3D(0, 0, -1))
+                    << int(c.what) << " " << i;
+                ASSERT_EQ(s->getRadius(), c.radii ? e.radii[i] : -2.0f) << int(c.what) << " " << i;
+            }
         }
     }
 }

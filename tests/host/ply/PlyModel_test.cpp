@@ -226,6 +226,67 @@ TEST_F(PlyModelTest, KeepsNonFinitePositions)
     }
 }
 
+TEST_F(PlyModelTest, ReadsEveryRowOfALargeFileWhateverStandsBeforeItsVertices)
+{
+    // Rows enough for several pieces of surfel storage, several reports and several blocks of a save; the
+    // vertices behind nothing, an element of fixed rows, or one with lists, so that where they start is known
+    // only from its bytes.
+    struct Case
+    {
+        const char* what;
+        const char* positionType;
+        const char* colorType;
+        std::vector<TestElement> before;
+        PlyFormat format;
+    };
+    const TestElement faces{
+        "face", {{"int", "vertex_indices", "uchar"}}, {{3, 0, 1, 2}, {0}, {4, 1, 2, 3, 4}}};
+    const TestElement camera{"camera", {{"float", "view_x"}, {"float", "view_y"}}, {{1.5, -2.25}}};
+    const PlyFormat little = PlyFormat::BinaryLittleEndian, big = PlyFormat::BinaryBigEndian;
+    const Case cases[] = {
+        {"float, uchar colours", "float", "uchar", {}, little},
+        {"float, uchar colours", "float", "uchar", {}, big},
+        {"behind fixed rows", "float", "uchar", {camera}, little},
+        {"behind lists", "float", "uchar", {faces}, big},
+        {"double, ushort colours, behind lists", "double", "ushort", {camera, faces}, little},
+    };
+    constexpr int rows = 70001;
+    for (const Case& c : cases) {
+        TestFile file;
+        file.elements = c.before;
+        TestElement vertex{"vertex", {}, {}};
+        for (const char* name : {"x", "y", "z"})
+            vertex.properties.push_back({c.positionType, name});
+        for (const char* name : {"nx", "ny", "nz"})
+            vertex.properties.push_back({"float", name});
+        for (const char* name : {"red", "green", "blue"})
+            vertex.properties.push_back({c.colorType, name});
+        vertex.properties.push_back({"float", "radius"});
+        const double scale = std::string(c.colorType) == "ushort" ? 257 : 1;
+        for (int i = 0; i < rows; ++i)
+            vertex.rows.push_back({i * 0.5, -i * 0.25, i % 7 - 3.0, 0, i % 2 ? 0.6 : -0.6, 0.8,
+                                   i % 256 * scale, (i >> 8) % 256 * scale, 255 * scale,
+                                   (i % 1000 + 1) * 0.001});
+        file.elements.push_back(vertex);
+        SCOPED_TRACE(std::string(c.what) + ", " + formatName(c.format));
+        const QByteArray bytes = plyBytes(file, c.format);
+        std::unique_ptr<PlyModel> model = read(bytes);
+        ASSERT_NE(model, nullptr);
+        std::unique_ptr<Object> object = model->takeObject();
+        const SurfelCollection* surfels = object->getSurfelCollection();
+        ASSERT_EQ(surfels->getNofSurfels(), unsigned(rows));
+        for (int i = 0; i < rows; ++i) {
+            const SurfelInterface* s = surfels->getSurfel(unsigned(i));
+            const std::vector<double>& row = vertex.rows[std::size_t(i)];
+            ASSERT_EQ(s->getPosition(), Vector3D(float(row[0]), float(row[1]), float(row[2]))) << i;
+            ASSERT_EQ(s->getNormal(), Vector3D(0.0f, float(row[4]), 0.8f)) << i;
+            ASSERT_EQ(s->getDiffuseColor(), argb(unsigned(i % 256), unsigned((i >> 8) % 256), 255)) << i;
+            ASSERT_EQ(s->getRadius(), float(row[9])) << i;
+        }
+        EXPECT_EQ(written(*model, *object, c.format), bytes);
+    }
+}
+
 TEST_F(PlyModelTest, NamesTheObjectAfterTheFileAndHandsItOverOnce)
 {
     const QString file = writeFile("scan.part.ply", plyBytes(testSample(testVariants[0]), PlyFormat::Ascii));

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -408,6 +409,33 @@ TEST_F(SplatRendererTest, AFrameDrawnOnOneThreadEqualsOneDrawnOnAllCores)
     }
     EXPECT_EQ(shown.size(), 3u) << "the first sphere, the third object and the background";
     EXPECT_TRUE(shown.count(first));
+}
+
+TEST_F(SplatRendererTest, ItsListsOfSplatsKeepWhatTheLastViewsUsedWhateverViewsCameBefore)
+{
+    // A dense ball a band of rows high passes from the top of the view to the bottom, as the dense parts of
+    // a scan do while the camera orbits: lists that kept the most each band ever held would end up holding
+    // the ball once for every band. One thread sets up every block, so that the lists depend on the view
+    // alone.
+    camera.setViewport(640, 480);
+    Object* ball = adopt(SampleObject::createSphere("ball", 50000, 0.2f));
+    const auto keptAfter = [&](int frames) {
+        for (int f = 0; f < frames; ++f)
+            render(1);
+        return renderer.lastFrameCost().keptBytes;
+    };
+
+    const std::size_t kept = keptAfter(2);
+    EXPECT_GE(kept, renderer.lastFrameCost().records * 24) << "each record takes 24 bytes";
+    EXPECT_EQ(keptAfter(1), kept) << "a frame of the same view keeps what the last one kept";
+    std::size_t most = 0;
+    for (float y = 3.5f; y >= -3.5f; y -= 0.25f) {
+        ball->setPosition({0, y, 0}, false);
+        most = std::max(most, keptAfter(1));
+    }
+    EXPECT_LT(most, 2 * kept);
+    ball->setPosition({0, 0, 0}, false);
+    EXPECT_LT(keptAfter(2), kept + kept / 4) << "the view of the start again";
 }
 
 TEST_F(SplatRendererTest, HostileSurfelsDrawNothingOrAsMuchAsTheyCoverWithoutLeavingTheView)
