@@ -145,12 +145,6 @@ bool namesPly(const QString& path)
     return QFileInfo(path).suffix().compare(QLatin1String("ply"), Qt::CaseInsensitive) == 0;
 }
 
-bool isLas(const QString& model)
-{
-    const QString suffix = QFileInfo(model).suffix().toLower();
-    return suffix == QLatin1String("las") || suffix == QLatin1String("laz");
-}
-
 bool writeAsPly(const QString& out, const Object& object, QString* reason)
 {
     const std::unique_ptr<PlyModel> ply = PlyModel::ofObject(object, reason);
@@ -170,7 +164,7 @@ std::uint64_t ModelColorizer::memoryNeeded(const QString& model)
     if (AsciiModel::takesPath(model))
         return ModelColorizer::processMemory + std::uint64_t(std::max<qint64>(0, QFileInfo(model).size())) /
                                                    asciiBytesPerPoint * bytesPerPointInMemory;
-    if (isLas(model))
+    if (LasModel::takesPath(model))
         return ModelColorizer::processMemory;
     const std::unique_ptr<PlyStreamColorizer> stream = PlyStreamColorizer::open(model, nullptr);
     if (!stream || (stream->format() != PlyFormat::Ascii && stream->hasNormals() && stream->hasRadii()))
@@ -182,7 +176,7 @@ std::uint64_t ModelColorizer::memoryNeeded(const QString& model)
 QString ModelColorizer::outputSuffix(const QString& model)
 {
     return AsciiModel::takesPath(model) ? QStringLiteral(".") + QFileInfo(model).suffix()
-           : isLas(model)               ? QStringLiteral(".las")
+           : LasModel::takesPath(model) ? QStringLiteral(".las")
                                         : QStringLiteral(".ply");
 }
 
@@ -190,7 +184,7 @@ ModelColorizer::Result ModelColorizer::color(const QString& model, const QString
 {
     if (AsciiModel::takesPath(model))
         return colorAscii(model, out, picture);
-    if (isLas(model))
+    if (LasModel::takesPath(model))
         return colorLas(model, out, picture);
     return colorPly(model, out, picture);
 }
@@ -231,10 +225,9 @@ ModelColorizer::Result ModelColorizer::colorLas(const QString& model, const QStr
         return failure(model, error);
     std::unique_ptr<Object> object = las->takeObject();
     const bool asPly = namesPly(out);
-    if (picture || asPly)
-        NormalEstimator::estimate(*object, NormalEstimator::Estimate::NormalsAndRadii);
-    tree.rememberFileColors(*object->getSurfelCollection());
-    tree.colorObject(object.get());
+    // A LAS file has neither normals nor radii; only a picture or a PLY file needs them.
+    const bool estimate = picture || asPly;
+    colorObject(object.get(), !estimate, !estimate, tree);
     return writeColored(
         object.get(), out,
         [&](QString* reason) {

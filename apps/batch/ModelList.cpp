@@ -1,6 +1,7 @@
 #include "ModelList.h"
 
 #include "AsciiModel.h"
+#include "LasModel.h"
 #include "ModelColorizer.h"
 #include "ShareSplit.h"
 
@@ -45,9 +46,10 @@ QString absoluteClean(const QDir& from, const QString& path)
 const QStringList& ModelList::patterns()
 {
     static const QStringList all = [] {
-        QStringList p = {QStringLiteral("*.ply"), QStringLiteral("*.las"), QStringLiteral("*.laz")};
-        for (const QString& suffix : AsciiModel::suffixes())
-            p << QStringLiteral("*.") + suffix;
+        QStringList p = {QStringLiteral("*.ply")};
+        for (const QStringList* suffixes : {&LasModel::suffixes(), &AsciiModel::suffixes()})
+            for (const QString& suffix : *suffixes)
+                p << QStringLiteral("*.") + suffix;
         return p;
     }();
     return all;

@@ -38,7 +38,7 @@ const std::vector<FileFormat>& fileFormats()
     static const std::vector<FileFormat> formats = {
         {QStringLiteral("PLY point models"), {QStringLiteral("ply")}},
         {QStringLiteral("ASCII point files"), AsciiModel::suffixes()},
-        {QStringLiteral("LAS point clouds"), {QStringLiteral("las"), QStringLiteral("laz")}},
+        {QStringLiteral("LAS point clouds"), LasModel::suffixes()},
     };
     return formats;
 }
@@ -87,9 +87,7 @@ ModelFiles::Model ModelFiles::readModel(const QString& path, QString* error,
             return model;
         return {};
     }
-    // A .laz file goes to the LAS reader too, which says that compressed files are not read.
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("las") || suffix == QLatin1String("laz"))
+    if (LasModel::takesPath(path))
         return LasModel::read(path, error, progress);
     return PlyModel::read(path, error, progress);
 }

@@ -40,6 +40,17 @@ LasModel::LasModel(const LasHeader& header) : header(header), layout(header) {}
 
 LasModel::~LasModel() = default;
 
+const QStringList& LasModel::suffixes()
+{
+    static const QStringList list = {QStringLiteral("las"), QStringLiteral("laz")};
+    return list;
+}
+
+bool LasModel::takesPath(const QString& path)
+{
+    return suffixes().contains(QFileInfo(path).suffix().toLower());
+}
+
 std::unique_ptr<LasModel> LasModel::read(const QString& path, QString* error, const Progress& progress)
 {
     if (progress)

@@ -4,6 +4,7 @@
 #include "LasPointLayout.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <functional>
@@ -31,6 +32,11 @@ public:
     // message in *error (if not null): the messages of LasHeader::read, which refuses a damaged file before
     // anything is allocated for its points. progress, if set, follows the reading.
     static std::unique_ptr<LasModel> read(const QString& path, QString* error, const Progress& progress = {});
+    // The suffixes of LAS files, lower case, without the point: .laz too, so that a compressed file reaches
+    // read, which says that it is not read.
+    static const QStringList& suffixes();
+    // Whether path names a LAS file by its suffix (in any case).
+    static bool takesPath(const QString& path);
     ~LasModel();
     LasModel(const LasModel&) = delete;
     LasModel& operator=(const LasModel&) = delete;
