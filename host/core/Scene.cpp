@@ -1,5 +1,6 @@
 #include "Scene.h"
 
+#include "GeometryWatch.h"
 #include "Object.h"
 #include "SurfelInterface.h"
 
@@ -125,6 +126,7 @@ void Scene::setSurfelDiffuseColor(SurfelInterface* surfel, unsigned argb, bool n
 void Scene::setSurfelPosition(SurfelInterface* surfel, const Vector3D& position, bool notify)
 {
     surfel->setPosition(position);
+    noteGeometryChange(surfel);
     if (notify)
         emit renderFrame();
 }
@@ -132,6 +134,7 @@ void Scene::setSurfelPosition(SurfelInterface* surfel, const Vector3D& position,
 void Scene::setSurfelNormal(SurfelInterface* surfel, const Vector3D& normal, bool notify)
 {
     surfel->setNormal(normal);
+    noteGeometryChange(surfel);
     if (notify)
         emit renderFrame();
 }
@@ -139,6 +142,21 @@ void Scene::setSurfelNormal(SurfelInterface* surfel, const Vector3D& normal, boo
 void Scene::setSurfelRadius(SurfelInterface* surfel, float radius, bool notify)
 {
     surfel->setRadius(radius);
+    noteGeometryChange(surfel);
     if (notify)
         emit renderFrame();
+}
+
+void Scene::watchGeometry(GeometryWatch* watch, bool on)
+{
+    if (on)
+        watches.append(watch);
+    else
+        watches.removeOne(watch);
+}
+
+void Scene::noteGeometryChange(const SurfelInterface* surfel)
+{
+    for (GeometryWatch* watch : watches)
+        watch->note(surfel);
 }

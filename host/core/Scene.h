@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+class GeometryWatch;
 class Object;
 class SurfelInterface;
 
@@ -75,11 +76,14 @@ public:
 
     void emitRenderFrameSignal();
 
-    // Surfel setters; with notify the view redraws.
+    // Surfel setters; with notify the view redraws. The last three note the surfel in every GeometryWatch.
     void setSurfelDiffuseColor(SurfelInterface* surfel, unsigned argb, bool notify);
     void setSurfelPosition(SurfelInterface* surfel, const Vector3D& position, bool notify);
     void setSurfelNormal(SurfelInterface* surfel, const Vector3D& normal, bool notify);
     void setSurfelRadius(SurfelInterface* surfel, float radius, bool notify);
+
+    // Registers a watch (on) or takes it off; GeometryWatch does this itself.
+    void watchGeometry(GeometryWatch* watch, bool on);
 
 signals:
     void activeObjectAboutToChange();
@@ -97,9 +101,11 @@ private:
 
     // Takes object out of the list and emits as removeObject describes; deletes nothing.
     void takeOut(Object* object, bool emitSignals);
+    void noteGeometryChange(const SurfelInterface* surfel);
 
     QList<Object*> objects;
     Object* activeObject = nullptr;
     qsizetype cursor = 0;
     bool autoDelete = true;
+    QList<GeometryWatch*> watches;
 };

@@ -26,6 +26,21 @@ void SurfelCollection::reserve(unsigned capacity)
         chunks.push_back(std::make_unique<SurfelInterface[]>(chunkSize));
 }
 
+bool SurfelCollection::storageMeets(std::uintptr_t low, std::uintptr_t high) const
+{
+    const auto meets = [low, high](const SurfelInterface* block, std::size_t size) {
+        const auto begin = reinterpret_cast<std::uintptr_t>(block);
+        return size > 0 && begin <= high && low < begin + size * sizeof(SurfelInterface);
+    };
+    if (meets(first.get(), firstCapacity))
+        return true;
+    for (const std::unique_ptr<SurfelInterface[]>& chunk : chunks) {
+        if (chunk && meets(chunk.get(), chunkSize))
+            return true;
+    }
+    return false;
+}
+
 std::vector<SurfelCollection::Run> SurfelCollection::runsFor(unsigned added) const
 {
     std::vector<Run> runs;

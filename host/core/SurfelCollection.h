@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <memory>
 #include <vector>
@@ -57,6 +58,9 @@ public:
     // Random access for the host's renderer; index < getNofSurfels().
     SurfelInterface* getSurfel(unsigned index) { return at(index); }
     const SurfelInterface* getSurfel(unsigned index) const { return at(index); }
+
+    // Whether any surfel the storage holds lies at an address from low to high (a GeometryWatch's span).
+    bool storageMeets(std::uintptr_t low, std::uintptr_t high) const;
 
     // Whether the surfels' colours are the object's own, read from its model file, rather than the default
     // white of a new surfel: a colour tree keeps them on the surfels no primitive claims. The model readers

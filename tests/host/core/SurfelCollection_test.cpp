@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -110,6 +111,46 @@ TEST(SurfelCollection, AddingManyAtOnceMixesWithAddingOne)
             EXPECT_EQ(c.getSurfel(i), seen[i]) << i;
             EXPECT_EQ(c.getSurfel(i)->getRadius(), float(i)) << i;
         }
+    }
+}
+
+// A span of addresses meets a collection's storage when it reaches into its first block or any chunk, used
+// or not; spans beside the storage do not.
+TEST(SurfelCollection, StorageMeetsASpanThatReachesIntoAnyOfItsBlocks)
+{
+    SurfelCollection c;
+    c.reserve(3);
+    for (int i = 0; i < 3 + 20000; ++i)
+        c.addSurfel(false);
+    const auto at = [&](unsigned i) { return reinterpret_cast<std::uintptr_t>(c.getSurfel(i)); };
+    const std::uintptr_t size = sizeof(SurfelInterface);
+    SurfelCollection empty;
+    EXPECT_FALSE(empty.storageMeets(0, UINTPTR_MAX));
+
+    struct Case
+    {
+        const char* name;
+        std::uintptr_t low, high;
+        bool meets;
+    };
+    const Case cases[] = {
+        {"one surfel of the first block", at(1), at(1), true},
+        {"the last byte of the first block", at(2) + size - 1, at(2) + size - 1, true},
+        {"the byte after the first block", at(2) + size, at(2) + size, false},
+        {"a surfel of a chunk", at(3 + 9000), at(3 + 9000), true},
+        {"everything", 0, UINTPTR_MAX, true},
+        {"the byte before the first block", at(0) - 1, at(0) - 1, false},
+    };
+    for (const Case& k : cases) {
+        // A byte beside a block may lie in another of the collection's blocks.
+        const bool inAChunk = k.meets || [&] {
+            for (unsigned i = 3; i < c.getNofSurfels(); ++i) {
+                if (at(i) <= k.high && k.low < at(i) + size)
+                    return true;
+            }
+            return false;
+        }();
+        EXPECT_EQ(c.storageMeets(k.low, k.high), inAChunk) << k.name;
     }
 }
 
