@@ -15,6 +15,7 @@
 #include "Scene.h"
 #include "SideBySide.h"
 #include "SplatRenderer.h"
+#include "SurfelCollection.h"
 #include "TwentyPrimitiveTree.h"
 
 #include <benchmark/benchmark.h>
@@ -50,6 +51,7 @@ struct SphereView
 
     void drawFrame() { renderer.render({sphere}, camera, frame); }
     void drawMovingFrame() { renderer.renderReduced({sphere}, camera, frame, movingBudget); }
+    void drawOver() { renderer.renderOver({sphere}, frame); }
 };
 
 struct Scenario : SphereView
@@ -199,6 +201,28 @@ void BM_MovingFrameVsFullFrame(benchmark::State& state)
     state.counters["subset_ms"] = large.firstReducedSeconds * 1e3;
 }
 
+// After a stroke of paint the camera stands still and only colours changed: the frame drawn over the last one
+// (counter over_ms) against a full frame (full_ms) of the 10^7-surfel sphere; ratio = over / full.
+void BM_FrameOverVsFullFrame(benchmark::State& state)
+{
+    LargeSphere& large = largeSphere();
+    large.drawFrame();
+    SurfelCollection* surfels = large.sphere->getSurfelCollection();
+    unsigned color = 0xFF000000u;
+    const SideBySideTimes times = timeSideBySide(
+        state,
+        [&] {
+            // A new colour on a thousandth of the surfels, as a small stroke gives.
+            color += 0x010203u;
+            for (unsigned i = 0; i < surfels->getNofSurfels(); i += 1000)
+                surfels->getSurfel(i)->setDiffuseColor(color | 0xFF000000u);
+            large.drawOver();
+        },
+        [&] { large.drawFrame(); });
+    state.counters["over_ms"] = times.ours / double(state.iterations()) * 1e3;
+    state.counters["full_ms"] = times.reference / double(state.iterations()) * 1e3;
+}
+
 void BM_FrameBufferQuery(benchmark::State& state)
 {
     Scenario& s = scenario();
@@ -223,6 +247,7 @@ void BM_FrameBufferQuery(benchmark::State& state)
 BENCHMARK(BM_FrameVsColoring)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FrameVsCenterPoints)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_MovingFrameVsFullFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FrameOverVsFullFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FrameBufferQuery);
 
 BENCHMARK_MAIN();

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
@@ -42,6 +44,12 @@
 // the view costs at most one fill of it, and the ones behind it or repeating it cost none; only splats that
 // each come nearer than all before them still cost a fill each. None of this changes a pixel: what is left
 // out could not have won one.
+//
+// A full frame also notes the shade of each surfel it sets up (how squarely it faces the eye), by id. A later
+// frame from the same camera of the same surfels with other colours (a stroke of paint) then needs no set-up
+// of them: renderOver keeps the frame's depths and ids, draws any objects added since over them and gives
+// each pixel of a kept surfel its surfel's colour now, lit by the noted shade: the pixels a full frame would
+// give.
 //
 // A reduced frame, drawn while the camera moves, sets up and draws the copies of a subset of each object's
 // surfels (SurfelSubsets) the same way, with their own ids, then fills the pinholes that the grown discs
@@ -130,14 +138,16 @@ struct LaneProjection
     bool windows;
 };
 
-// An object as the set-up uses it: its position relative to the eye, its first surfel id, and in a reduced
-// frame the subset drawn of it.
+// An object as the set-up uses it: its position relative to the eye, its ids (firstId on, count of them),
+// in a full frame where the shades of its surfels go (by id) and in a reduced frame the subset drawn of it.
 struct DrawnSurfels
 {
     const SurfelCollection* surfels;
     double offset[3];
     Floats laneOffset[3];
     std::uint32_t firstId;
+    std::uint32_t count;
+    float* shades;
     SurfelSubsets::Subset subset; // no surfels when all of the object's are drawn
 };
 
@@ -299,9 +309,10 @@ inline QRgb shaded(QRgb color, float shade)
 }
 
 // The large splat of surfel, whose object lies at offset from the eye, in double precision: writes its
-// three records to out and returns true, or returns false when the surfel is not drawn.
+// three records to out (and its shade to shades[id], with shades) and returns true, or returns false when the
+// surfel is not drawn.
 bool setUpLargeSplat(const SurfelInterface& surfel, const double offset[3], const Projection& view,
-                     std::uint32_t id, Splat* out)
+                     std::uint32_t id, float* shades, Splat* out)
 {
     const Vector3D p = surfel.getPosition();
     const Vector3D normal = surfel.getNormal();
@@ -361,6 +372,8 @@ bool setUpLargeSplat(const SurfelInterface& surfel, const double offset[3], cons
     e.x1 = right < view.width ? int(std::floor(right)) : view.width - 1;
     e.y1 = bottom < view.height ? int(std::floor(bottom)) : view.height - 1;
     const float shade = float(0.25 + 0.75 * facing / std::sqrt(dot(v, v)));
+    if (shades)
+        shades[id] = shade;
     out[0] = {
         left > 0.0 ? int(std::floor(left)) : 0, top > 0.0 ? int(std::floor(top)) : 0, 0u, inverseDepth, id,
         shaded(surfel.getDiffuseColor(), shade)};
@@ -601,6 +614,12 @@ setUpFacingSurfels(const DrawnSurfels& object, const Source& source, const std::
                                        Ints);
     };
     const Ints color = std::int32_t(0xFF000000u) | channel(16) << 16 | channel(8) << 8 | channel(0);
+    // Every lane's, drawn or not: a pixel only ever shows a drawn one, and a lane repeating the last surfel
+    // of a block writes the same.
+    if (object.shades) {
+        for (int l = 0; l < laneCount; ++l)
+            object.shades[ids[l]] = shade[l];
+    }
     const Ints keep = small & (mask != 0);
     // The bands of the splat's first and last rows; band 0 for splats not kept.
     const Ints firstBand = select(keep, y0, Ints{}) >> bands.shift;
@@ -624,7 +643,8 @@ setUpFacingSurfels(const DrawnSurfels& object, const Source& source, const std::
             const Ellipse e{x1[l], y1[l], px[l], py[l], a[l], b[l], c[l], {}};
             std::memcpy(records + 1, &e, sizeof e);
             bands.appendLarge(records);
-        } else if (slow[l] && setUpLargeSplat(source.at(index[l]), object.offset, view, ids[l], records)) {
+        } else if (slow[l] && setUpLargeSplat(source.at(index[l]), object.offset, view, ids[l], object.shades,
+                                                   records)) {
             bands.appendLarge(records);
         }
     }
@@ -845,6 +865,18 @@ public:
         }
         return elements.get();
     }
+    // The same, keeping the elements there were when it grows.
+    T* keep(std::size_t n)
+    {
+        if (n > capacity) {
+            const std::size_t grown = std::max(n, capacity + capacity / 2);
+            auto larger = std::make_unique_for_overwrite<T[]>(grown);
+            std::copy_n(elements.get(), capacity, larger.get());
+            elements = std::move(larger);
+            capacity = grown;
+        }
+        return elements.get();
+    }
     T* data() const { return elements.get(); }
 
 private:
@@ -1016,13 +1048,19 @@ struct SplatRenderer::Scratch
     };
 
     // Numbers the surfels of objects one object after the other and cuts the surfels drawn into blocks: all
-    // of them, or a subset of each object's when they are more than surfelBudget in all. Returns the frame's
-    // object table.
+    // of them, or a subset of each object's when they are more than surfelBudget in all; those of the
+    // objects from the firstDrawn'th non-null one on only. Returns the frame's object table.
     std::vector<FrameBuffer::DrawnObject> takeObjects(const std::vector<Object*>& list, const Vector3D& eye,
-                                                      std::size_t surfelBudget);
+                                                      std::size_t surfelBudget, std::size_t firstDrawn);
     void setUp(const Projection& view, std::size_t threads);
-    // Draws the splats into frame, sized for the view already.
-    void draw(FrameBuffer& frame, std::size_t threads);
+    // Draws the splats into frame, sized for the view already: over a cleared frame, or from keptIds on
+    // over what frame shows, whose pixels of lower ids are given their surfels' colours now.
+    void draw(FrameBuffer& frame, std::size_t threads, std::optional<std::uint32_t> keptIds);
+    // The colour of the surfel with id lit by its shade in the last full frame; hint is the index in objects
+    // of the object looked at last, and becomes that of this one.
+    QRgb litColor(std::uint32_t id, std::size_t& hint) const;
+    // Asks the processor for the surfel with id and its shade, when it is of the object at hint.
+    void prefetchColor(std::uint32_t id, std::size_t hint) const;
 
     std::vector<DrawnSurfels> objects;
     std::vector<Block> blocks;
@@ -1039,11 +1077,18 @@ struct SplatRenderer::Scratch
     // Whether the last frame drew subsets, and scratch for filling its pinholes.
     bool reduced = false;
     std::vector<std::uint8_t> pinholes;
+    // The last full frame: where it went, its camera, its object table, and the shades its set-up noted by
+    // surfel id.
+    const FrameBuffer* fullFrame = nullptr;
+    Camera fullCamera;
+    std::vector<FrameBuffer::DrawnObject> fullObjects;
+    Storage<float> shades;
 };
 
 std::vector<FrameBuffer::DrawnObject> SplatRenderer::Scratch::takeObjects(const std::vector<Object*>& list,
                                                                           const Vector3D& eye,
-                                                                          std::size_t surfelBudget)
+                                                                          std::size_t surfelBudget,
+                                                                          std::size_t firstDrawn)
 {
     std::vector<FrameBuffer::DrawnObject> drawn;
     std::uint64_t total = 0;
@@ -1072,9 +1117,11 @@ std::vector<FrameBuffer::DrawnObject> SplatRenderer::Scratch::takeObjects(const 
 
     objects.clear();
     blocks.clear();
+    // Shades kept from the frame before stay where they are.
+    float* const surfelShades = reduced ? nullptr : shades.keep(total);
     for (const FrameBuffer::DrawnObject& o : drawn) {
         const Vector3D position = o.object->getPosition();
-        DrawnSurfels d{o.object->getSurfelCollection(), {}, {}, o.firstId, {}};
+        DrawnSurfels d{o.object->getSurfelCollection(), {}, {}, o.firstId, o.surfelCount, surfelShades, {}};
         for (int i = 0; i < 3; ++i) {
             d.offset[i] = double(position[i]) - double(eye[i]);
             d.laneOffset[i] = spread(position[i] - eye[i]);
@@ -1087,6 +1134,8 @@ std::vector<FrameBuffer::DrawnObject> SplatRenderer::Scratch::takeObjects(const 
         }
         const auto index = std::uint32_t(objects.size());
         objects.push_back(d);
+        if (index < firstDrawn)
+            continue;
         for (std::uint32_t first = 0; first < count; first += std::min(blockSize, count - first))
             blocks.push_back({index, first, first + std::min(blockSize, count - first)});
     }
@@ -1132,7 +1181,27 @@ void SplatRenderer::Scratch::setUp(const Projection& view, std::size_t threads)
     });
 }
 
-void SplatRenderer::Scratch::draw(FrameBuffer& frame, std::size_t threads)
+void SplatRenderer::Scratch::prefetchColor(std::uint32_t id, std::size_t hint) const
+{
+    const DrawnSurfels& object = objects[hint];
+    if (id - object.firstId < object.count) {
+        __builtin_prefetch(object.surfels->getSurfel(id - object.firstId));
+        __builtin_prefetch(object.shades + id);
+    }
+}
+
+QRgb SplatRenderer::Scratch::litColor(std::uint32_t id, std::size_t& hint) const
+{
+    if (id - objects[hint].firstId >= objects[hint].count) {
+        const auto after = std::upper_bound(objects.begin(), objects.end(), id,
+                                            [](std::uint32_t v, const DrawnSurfels& d) { return v < d.firstId; });
+        hint = std::size_t(after - objects.begin()) - 1;
+    }
+    const DrawnSurfels& object = objects[hint];
+    return shaded(object.surfels->getSurfel(id - object.firstId)->getDiffuseColor(), object.shades[id]);
+}
+
+void SplatRenderer::Scratch::draw(FrameBuffer& frame, std::size_t threads, std::optional<std::uint32_t> keptIds)
 {
     const int w = frame.width(), h = frame.height();
     float* const frameDepths = frame.inverseDepths();
@@ -1155,9 +1224,15 @@ void SplatRenderer::Scratch::draw(FrameBuffer& frame, std::size_t threads)
         const int bottom = std::min(h, top + (1 << shift));
         const Band band{mine.band.data(), pitch, top, bottom, w, mine.floors.data(), &mine.largeWindows};
         for (int y = band.top; y < band.bottom; ++y) {
-            std::fill_n(band.depths(y), w, 0u);
-            std::fill_n(band.ids(y), w, FrameBuffer::noSurfel);
-            std::fill_n(band.colors(y), w, background);
+            if (keptIds) {
+                const std::size_t row = std::size_t(y) * std::size_t(w);
+                std::memcpy(band.depths(y), frameDepths + row, std::size_t(w) * sizeof(float));
+                std::memcpy(band.ids(y), frameIds + row, std::size_t(w) * sizeof(std::uint32_t));
+            } else {
+                std::fill_n(band.depths(y), w, 0u);
+                std::fill_n(band.ids(y), w, FrameBuffer::noSurfel);
+                std::fill_n(band.colors(y), w, background);
+            }
         }
         std::fill_n(band.floors, tiles, 0.0f);
         const bool windows = band.bottom - band.top >= laneCount;
@@ -1190,12 +1265,29 @@ void SplatRenderer::Scratch::draw(FrameBuffer& frame, std::size_t threads)
             while (i < run.end)
                 i += drawSplat(records + i);
         }
+        std::size_t hint = 0;
         for (int y = band.top; y < band.bottom; ++y) {
             const std::size_t row = std::size_t(y) * std::size_t(w);
             std::memcpy(frameDepths + row, band.depths(y), std::size_t(w) * sizeof(float));
             std::memcpy(frameIds + row, band.ids(y), std::size_t(w) * sizeof(std::uint32_t));
-            std::memcpy(frameColors + std::size_t(y) * colorStride, band.colors(y),
-                        std::size_t(w) * sizeof(QRgb));
+            QRgb* const colors = frameColors + std::size_t(y) * colorStride;
+            if (!keptIds) {
+                std::memcpy(colors, band.colors(y), std::size_t(w) * sizeof(QRgb));
+                continue;
+            }
+            // A pixel of an added object has its colour from the band. The surfels a row shows lie anywhere
+            // in memory: their colours are asked for well ahead.
+            const std::uint32_t* const ids = band.ids(y);
+            const std::uint32_t* const added = band.colors(y);
+            constexpr int ahead = 16;
+            for (int x = 0; x < std::min(ahead, w); ++x)
+                prefetchColor(ids[x], hint);
+            for (int x = 0; x < w; ++x) {
+                if (x + ahead < w)
+                    prefetchColor(ids[x + ahead], hint);
+                colors[x] = ids[x] >= *keptIds ? (ids[x] == FrameBuffer::noSurfel ? background : added[x])
+                                               : litColor(ids[x], hint);
+            }
         }
     });
 }
@@ -1211,18 +1303,58 @@ void SplatRenderer::render(const std::vector<Object*>& objects, const Camera& ca
 void SplatRenderer::renderReduced(const std::vector<Object*>& objects, const Camera& camera,
                                   FrameBuffer& frame, std::size_t surfelBudget)
 {
+    if (scratch->fullFrame == &frame)
+        scratch->fullFrame = nullptr;
     frame.beginWithoutClearing(camera);
-    const std::size_t cores = availableCores();
-    const std::size_t threads = threadLimit == 0 ? cores : std::min<std::size_t>(threadLimit, cores);
-    std::vector<FrameBuffer::DrawnObject> drawn = scratch->takeObjects(objects, camera.eye(), surfelBudget);
+    const std::size_t threads = drawingThreads();
+    std::vector<FrameBuffer::DrawnObject> drawn =
+        scratch->takeObjects(objects, camera.eye(), surfelBudget, 0);
     scratch->setUp(projectionOf(camera), threads);
-    scratch->draw(frame, threads);
+    scratch->draw(frame, threads, std::nullopt);
     // A second pass closes what is left of holes too wide for the first.
     if (scratch->reduced) {
         closePinholes(frame, scratch->pinholes);
         closePinholes(frame, scratch->pinholes);
+    } else {
+        scratch->fullFrame = &frame;
+        scratch->fullCamera = camera;
+        scratch->fullObjects = drawn;
     }
     frame.setDrawnObjects(std::move(drawn));
+}
+
+void SplatRenderer::renderOver(const std::vector<Object*>& objects, FrameBuffer& frame)
+{
+    const Camera camera = frame.camera();
+    const std::vector<FrameBuffer::DrawnObject> kept = std::exchange(scratch->fullObjects, {});
+    const bool lastFull = scratch->fullFrame == &frame && scratch->fullCamera == camera;
+    scratch->fullFrame = nullptr;
+    frame.beginWithoutClearing(camera);
+    std::vector<FrameBuffer::DrawnObject> drawn =
+        scratch->takeObjects(objects, camera.eye(), std::numeric_limits<std::size_t>::max(), kept.size());
+    const bool keeps = lastFull && drawn.size() >= kept.size() &&
+                       std::equal(kept.begin(), kept.end(), drawn.begin(),
+                                  [](const FrameBuffer::DrawnObject& a, const FrameBuffer::DrawnObject& b) {
+                                      return a.object == b.object && a.objectId == b.objectId &&
+                                             a.firstId == b.firstId && a.surfelCount == b.surfelCount;
+                                  });
+    if (!keeps) {
+        render(objects, camera, frame);
+        return;
+    }
+    const std::size_t threads = drawingThreads();
+    scratch->setUp(projectionOf(camera), threads);
+    scratch->draw(frame, threads, kept.empty() ? 0u : kept.back().firstId + kept.back().surfelCount);
+    scratch->fullFrame = &frame;
+    scratch->fullCamera = camera;
+    scratch->fullObjects = drawn;
+    frame.setDrawnObjects(std::move(drawn));
+}
+
+std::size_t SplatRenderer::drawingThreads() const
+{
+    const std::size_t cores = availableCores();
+    return threadLimit == 0 ? cores : std::min<std::size_t>(threadLimit, cores);
 }
 
 void SplatRenderer::surfelsChanged()

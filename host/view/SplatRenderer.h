@@ -17,8 +17,8 @@ class Object;
 // eye, lie behind the near plane or have a non-finite position, normal or radius are not drawn. One frame is
 // worked out on all cores inside the call; the objects must not change meanwhile. The pixels do not depend
 // on the number of threads: where two surfels are at the same depth, the one that comes first (by object,
-// then by index) is shown. The renderer keeps scratch storage between frames, and the subsets its reduced
-// frames draw.
+// then by index) is shown. The renderer keeps scratch storage between frames, the subsets its reduced
+// frames draw, and the shade of every surfel the last full frame set up.
 class SplatRenderer final
 {
 public:
@@ -40,6 +40,15 @@ public:
     // kept for the next frames; call surfelsChanged after changing surfels.
     void renderReduced(const std::vector<Object*>& objects, const Camera& camera, FrameBuffer& frame,
                        std::size_t surfelBudget);
+    // Draws what render(objects, frame.camera(), frame) would, from what the last full frame left in frame:
+    // for a scene whose colours changed, and perhaps objects were added at the end of the list, while the
+    // camera stayed. The caller vouches that the objects that frame drew have not moved and none of their
+    // surfels has moved, turned or changed its radius since; their pixels are kept and given the colours
+    // their surfels have now, and the objects that follow them are drawn over them. Costs a pass over the
+    // pixels plus the set-up of the added objects. When the last frame drawn into frame was not a full frame
+    // by this renderer, or the objects it drew are not the first of objects (and as many surfels each), it is
+    // drawn anew.
+    void renderOver(const std::vector<Object*>& objects, FrameBuffer& frame);
     // The objects' surfels may have changed since the last reduced frame: the next copies them again.
     void surfelsChanged();
 
@@ -62,6 +71,8 @@ public:
     void setThreadCount(unsigned count) { threadLimit = count; }
 
 private:
+    std::size_t drawingThreads() const;
+
     struct Scratch;
     std::unique_ptr<Scratch> scratch;
     unsigned threadLimit = 0;

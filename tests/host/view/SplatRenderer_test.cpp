@@ -5,6 +5,7 @@
 #include "Object.h"
 #include "SampleObject.h"
 #include "Scene.h"
+#include "SurfelCollection.h"
 
 #include <gtest/gtest.h>
 
@@ -783,3 +784,135 @@ TEST_F(SplatRendererTest, AReducedFrameOfTheKnotCoversWhatItsFullFrameCovers)
 }
 
 } // namespace
+
+namespace {
+
+// What a frame shows, pixel for pixel.
+struct Pixels
+{
+    QImage image;
+    std::vector<float> depths;
+    std::vector<std::uint32_t> ids;
+
+    explicit Pixels(FrameBuffer& frame)
+        : image(frame.image().copy()),
+          depths(frame.inverseDepths(), frame.inverseDepths() + std::size_t(frame.width()) * frame.height()),
+          ids(frame.ids(), frame.ids() + depths.size())
+    {
+    }
+    bool operator==(const Pixels&) const = default;
+};
+
+// A change made to the scene of RecolouredScene between a full frame and the frame drawn over it.
+enum class Change
+{
+    Nothing,
+    Colours,          // new colours on every other surfel, the huge disc's included
+    ColoursAndAdded,  // and objects added after the others: nearer, tying and behind, a huge disc
+    ObjectRemoved,    // the first object taken out of the list
+    SurfelAdded,      // one surfel added to the sphere
+    ReducedFrameLast, // a reduced frame drawn into the frame since the full one
+};
+
+struct OverCase
+{
+    const char* name;
+    Change change;
+};
+
+class SplatRendererOverTest : public SplatRendererTest, public ::testing::WithParamInterface<OverCase>
+{
+};
+
+} // namespace
+
+// Whatever changed, a frame drawn over the last full one is the full frame of the scene as it is now: kept
+// pixels in their surfels' new colours, added objects in front where they are nearer, behind where they tie
+// or lie farther; and when the last frame cannot be kept (objects gone, surfels added, a reduced frame
+// between), drawn anew.
+TEST_P(SplatRendererOverTest, AFrameDrawnOverTheLastOneIsTheFullFrameOfTheSceneNow)
+{
+    const Change change = GetParam().change;
+    camera.setViewport(401, 299);
+    camera.setAngles(0.6, 0.4);
+    camera.fit({0, 0, 0}, 1.5);
+    Object* sphere = adopt(SampleObject::createSphere("sphere", 20000));
+    // A disc as large as the view behind the sphere, and small discs with odd normals in front of it.
+    addObject({0, 0, 0}, {{{0, 0, -3}, {0, 0, 1}, 50.0f, 0xFF204060u},
+                          {{0.2f, 0.1f, 1.2f}, {3e-3f, 0, 2e-3f}, 0.05f, 0xFF10E010u},
+                          {{-0.3f, 0, 1.1f}, {0, 0, 0}, 0.2f, 0xFFE01010u}});
+    render();
+
+    std::mt19937 random(7);
+    const auto recolour = [&] {
+        for (Object* o : objects) {
+            SurfelCollection* surfels = o->getSurfelCollection();
+            for (unsigned i = 0; i < surfels->getNofSurfels(); i += 2)
+                surfels->getSurfel(i)->setDiffuseColor(0xFF000000u | (random() & 0xFFFFFFu));
+        }
+    };
+    switch (change) {
+    case Change::Nothing:
+        break;
+    case Change::Colours:
+        recolour();
+        break;
+    case Change::ColoursAndAdded: {
+        recolour();
+        const SurfelInterface* first = sphere->getSurfelCollection()->getSurfel(0);
+        addObject({0, 0, 0}, {{first->getPosition(), first->getNormal(), first->getRadius(), 0xFFFFFF00u}});
+        addObject({0, 0, 0.5f}, {{{0, 0, 1}, {0, 0, 1}, 0.3f, 0xFF00FFFFu}});
+        addObject({0, 0, -4}, {{{0, 0, 0}, {0, 0, 1}, 80.0f, 0xFFFF00FFu}});
+        adopt(SampleObject::createSphere("second", 5000));
+        break;
+    }
+    case Change::ObjectRemoved:
+        objects.erase(objects.begin());
+        break;
+    case Change::SurfelAdded: {
+        SurfelInterface* s = sphere->getSurfelCollection()->addSurfel(false);
+        s->setPosition({0, 0, 1.4f});
+        s->setRadius(0.1f);
+        break;
+    }
+    case Change::ReducedFrameLast:
+        renderer.renderReduced(objects, camera, frame, 2000);
+        break;
+    }
+
+    renderer.renderOver(objects, frame);
+    const Pixels over(frame);
+    SplatRenderer fresh;
+    FrameBuffer full;
+    fresh.render(objects, camera, full);
+    EXPECT_TRUE(over == Pixels(full));
+    for (int y = 0; y < frame.height(); y += 7) {
+        for (int x = 0; x < frame.width(); x += 7)
+            ASSERT_EQ(frame.getObjectAt(x, y), full.getObjectAt(x, y)) << x << ", " << y;
+    }
+    // And the frame drawn over serves as the last full frame for the next.
+    recolour();
+    renderer.renderOver(objects, frame);
+    fresh.render(objects, camera, full);
+    EXPECT_TRUE(Pixels(frame) == Pixels(full));
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, SplatRendererOverTest,
+                         ::testing::Values(OverCase{"Nothing", Change::Nothing},
+                                           OverCase{"Colours", Change::Colours},
+                                           OverCase{"ColoursAndAdded", Change::ColoursAndAdded},
+                                           OverCase{"ObjectRemoved", Change::ObjectRemoved},
+                                           OverCase{"SurfelAdded", Change::SurfelAdded},
+                                           OverCase{"ReducedFrameLast", Change::ReducedFrameLast}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A frame buffer this renderer never drew a full frame into is drawn anew.
+TEST_F(SplatRendererTest, AFrameNeverDrawnInFullIsDrawnAnewOver)
+{
+    addObject({0, 0, 0}, {{{0, 0, 0}, {0, 0, 1}, 1.0f}});
+    render();
+    FrameBuffer other;
+    other.begin(camera, 0xFF000000u);
+    renderer.renderOver(objects, other);
+    EXPECT_TRUE(Pixels(other) == Pixels(frame));
+}
