@@ -175,14 +175,35 @@ void Renderer::renderIfOutdated()
         renderNow();
 }
 
+bool Renderer::lastFrameKeeps(const std::vector<DrawnState>& state, GeometryWatch::Span moved) const
+{
+    if (fullFrames == 0 || !(frame.camera() == viewCamera) || state.size() < drawnState.size() ||
+        !std::equal(drawnState.begin(), drawnState.end(), state.begin()))
+        return false;
+    if (moved.empty())
+        return true;
+    Scene* scene = Scene::getInstance();
+    std::size_t k = 0;
+    for (Object* o = scene->getFirstObject(); o && k < drawnState.size(); o = scene->getNextObject(), ++k) {
+        if (o->getSurfelCollection()->storageMeets(moved.low, moved.high))
+            return false;
+    }
+    return true;
+}
+
 void Renderer::renderNow()
 {
     pending = false;
     outdated = false;
     bufferOutdated = false;
     reducedShown = false;
-    drawnState = sceneState();
-    splats.render(sceneObjects(), viewCamera, frame);
+    std::vector<DrawnState> state = sceneState();
+    const bool keeps = lastFrameKeeps(state, geometryWatch.take());
+    drawnState = std::move(state);
+    if (keeps)
+        splats.renderOver(sceneObjects(), frame);
+    else
+        splats.render(sceneObjects(), viewCamera, frame);
     ++frames;
     ++fullFrames;
     if (view)

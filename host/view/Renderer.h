@@ -2,6 +2,7 @@
 
 #include "Camera.h"
 #include "FrameBuffer.h"
+#include "GeometryWatch.h"
 #include "RendererInterface.h"
 #include "SplatRenderer.h"
 
@@ -30,6 +31,11 @@ class RendererWidget;
 // costs what a full frame of the budget costs. Reduced frames go to the view only, never to the frame buffer:
 // tools pick in, and convert pixels with the camera of, full frames alone. When the camera stops, a full
 // frame follows at once.
+//
+// A full frame from the camera of the last one, of the objects it drew (none moved, none of their surfels
+// moved, turned or resized through the scene's setters since) and perhaps objects added after them, is drawn
+// over the last one (SplatRenderer::renderOver): what a stroke of paint asks for costs a pass over the
+// pixels, not a frame of all surfels.
 class Renderer final : public QObject, public RendererInterface
 {
     Q_OBJECT
@@ -118,6 +124,9 @@ private:
     void settle();
     std::vector<Object*> sceneObjects() const;
     std::vector<DrawnState> sceneState() const;
+    // Whether a full frame of the scene, now in state, may be drawn over the last one, given the span of
+    // surfels whose geometry changed since.
+    bool lastFrameKeeps(const std::vector<DrawnState>& state, GeometryWatch::Span moved) const;
 
     Camera viewCamera;
     FrameBuffer frame;
@@ -134,6 +143,7 @@ private:
     bool bufferOutdated = true;
     bool reducedShown = false;
     std::vector<DrawnState> drawnState;
+    GeometryWatch geometryWatch;
     int frames = 0;
     int fullFrames = 0;
 };

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -155,6 +156,61 @@ TEST_F(RendererTest, ReducedFramesShowTheColoursTheSceneAnnounced)
     ASSERT_NO_FATAL_FAILURE(settle());
     ASSERT_TRUE(renderer->showsReducedFrame());
     EXPECT_GT(redPixels(), 1000u);
+}
+
+// Calls set on every seventh surfel of object.
+template <typename Set> void everySeventh(Object& object, const Set& set)
+{
+    SurfelCollection* surfels = object.getSurfelCollection();
+    for (unsigned i = 0; i < surfels->getNofSurfels(); i += 7)
+        set(surfels->getSurfel(i));
+}
+
+// A full frame after a change is the full frame of the scene as it is now, whether the change leaves the
+// last frame's pixels where they were (colours, an object added) or not (surfels moved, turned or resized
+// through the scene's setters, the object moved).
+TEST_F(RendererTest, AFullFrameAfterAChangeIsTheFullFrameOfTheSceneNow)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Scene&, Object&)> change;
+    };
+    const Case cases[] = {
+        {"colours",
+         [](Scene& scene, Object& o) {
+             everySeventh(o, [&](SurfelInterface* s) { scene.setSurfelDiffuseColor(s, 0xFF2080FFu, false); });
+         }},
+        {"positions",
+         [](Scene& scene, Object& o) {
+             everySeventh(o, [&](SurfelInterface* s) {
+                 scene.setSurfelPosition(s, s->getPosition() + Vector3D(9.0f, 0.0f, 0.0f), false);
+             });
+         }},
+        {"normals",
+         [](Scene& scene, Object& o) {
+             everySeventh(o, [&](SurfelInterface* s) { scene.setSurfelNormal(s, s->getNormal() * -1.0f, false); });
+         }},
+        {"radii",
+         [](Scene& scene, Object& o) {
+             everySeventh(o, [&](SurfelInterface* s) { scene.setSurfelRadius(s, s->getRadius() * 4.0f, false); });
+         }},
+        {"object position", [](Scene&, Object& o) { o.setPosition({5.0f, 3.0f, 0.0f}, false); }},
+        {"object added",
+         [](Scene& scene, Object&) {
+             scene.addObject(SampleObject::createSphere("ball", 2000, 30.0f), false, false);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(settle());
+        ASSERT_TRUE(isFullFrame(*renderer->getFrameBuffer()));
+        c.change(*scene, *knot);
+        scene->emitRenderFrameSignal();
+        ASSERT_NO_FATAL_FAILURE(settle());
+        EXPECT_TRUE(isFullFrame(*renderer->getFrameBuffer()));
+        EXPECT_EQ(*view->canvas(), renderer->getFrameBuffer()->image());
+    }
 }
 
 } // namespace
