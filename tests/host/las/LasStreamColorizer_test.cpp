@@ -36,7 +36,10 @@ class LasStreamColorizerVariants
 // Chunk by chunk, of one point, of a few, of more than the file has: the same bytes as colouring in memory.
 TEST_P(LasStreamColorizerVariants, WritesWhatColouringInMemoryWrites)
 {
-    const auto& [v, chunkSize] = GetParam();
+    // Variables, not a structured binding: the lambda below captures them, which clang 14 refuses for a
+    // binding.
+    const LasTestVariant& v = std::get<0>(GetParam());
+    const std::size_t chunkSize = std::get<1>(GetParam());
     const LasTestFile sample = lasTestSample(v);
     const QString in = writeFile("in.las", lasBytes(sample));
     std::unique_ptr<LasStreamColorizer> stream = open(in);

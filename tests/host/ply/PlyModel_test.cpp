@@ -75,7 +75,11 @@ class PlyModelRoundTrip : public PlyModelTest,
 
 TEST_P(PlyModelRoundTrip, KeepsEverythingButTheNewColoursAndAppendsWhatWasMissing)
 {
-    const auto& [v, from, to] = GetParam();
+    // Variables, not a structured binding: the lambda below captures them, which clang 14 refuses for a
+    // binding.
+    const TestVariant& v = std::get<0>(GetParam());
+    const PlyFormat from = std::get<1>(GetParam());
+    const PlyFormat to = std::get<2>(GetParam());
     const TestFile sample = testSample(v);
     std::unique_ptr<PlyModel> model = read(plyBytes(sample, from));
     ASSERT_NE(model, nullptr);

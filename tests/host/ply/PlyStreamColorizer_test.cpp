@@ -53,7 +53,11 @@ class PlyStreamColorizerVariants
 // Chunk by chunk, of one vertex, of a few, of more than the file has: the same bytes as colouring in memory.
 TEST_P(PlyStreamColorizerVariants, WritesWhatColouringInMemoryWrites)
 {
-    const auto& [v, format, chunkSize] = GetParam();
+    // Variables, not a structured binding: the lambda below captures them, which clang 14 refuses for a
+    // binding.
+    const TestVariant& v = std::get<0>(GetParam());
+    const PlyFormat format = std::get<1>(GetParam());
+    const std::size_t chunkSize = std::get<2>(GetParam());
     const TestFile sample = testSample(v);
     const QString in = writeFile("in.ply", plyBytes(sample, format));
     std::unique_ptr<PlyStreamColorizer> stream = open(in);
