@@ -8,14 +8,16 @@ StatusBar* StatusBar::getInstance()
 
 void StatusBar::showMessage(const QString& text, int timeout)
 {
-    message = text;
+    // A copy of its own: text may be a literal of a tool plug-in, whose library the editor unloads while the
+    // status line still shows the text.
+    message = QString(text.constData(), text.size());
     emit messageChanged(message, timeout);
 }
 
 void StatusBar::showError(const QString& title, const QString& text)
 {
     showMessage(text, 0);
-    emit errorShown(title, text);
+    emit errorShown(title, message);
 }
 
 void StatusBar::setProgress(int percent, bool done)

@@ -6,6 +6,7 @@
 // When the environment variable VOMEX_FIXTURE_LOG names a file, every library appends to it a line per
 // event, its VOMEX_FIXTURE_NAME and "load", "create", "select", "deselect", "destroy" or "unload".
 #include "Scene.h"
+#include "StatusBar.h"
 #include "ToolInterface.h"
 
 #include <QCursor>
@@ -75,7 +76,12 @@ public:
     void handleMouseMoveEvent(QMouseEvent*) override {}
     void handleKeyPressEvent(QKeyEvent*) override {}
     void handleKeyReleaseEvent(QKeyEvent*) override {}
-    void selectTool() override { logEvent("select"); }
+    void selectTool() override
+    {
+        logEvent("select");
+        // A literal of this library, which the status line goes on showing after the library is gone.
+        StatusBar::getInstance()->showMessage(QStringLiteral("Fixture selected"), 0);
+    }
     void deselectTool() override { logEvent("deselect"); }
     void handleRendererWidgetRepainted() override {}
 

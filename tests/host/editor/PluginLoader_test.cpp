@@ -18,6 +18,7 @@
 #include <QLibrary>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -212,6 +213,9 @@ TEST_F(PluginLoaderTest, APlugInToolJoinsTheToolBarAndLeavesBeforeTheWindow)
     window->removeTools();
     EXPECT_EQ(window->selectedTool(), window->navigationTool());
     loader.unloadAll();
+    // What the tool last said stays readable after its library is gone.
+    EXPECT_EQ(StatusBar::getInstance()->getMessage(), "Fixture selected");
+    EXPECT_EQ(window->statusBar()->currentMessage(), "Fixture selected");
     window.reset();
     EXPECT_EQ(takeLog(), QStringList({"tool load", "tool create", "tool select", "tool deselect",
                                       "tool destroy", "tool unload"}));
