@@ -56,8 +56,8 @@ Scenario& scenario()
 class CentrePass final
 {
 public:
-    CentrePass(const Camera& camera)
-        : camera(camera), inverseDepth(std::size_t(viewWidth) * viewHeight), ids(inverseDepth.size())
+    CentrePass(const Camera& camera_)
+        : camera(camera_), inverseDepth(std::size_t(viewWidth) * viewHeight), ids(inverseDepth.size())
     {
     }
 

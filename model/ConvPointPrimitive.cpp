@@ -42,10 +42,10 @@ void kernelsInBlock(const double* xs, const double* ys, const double* zs, std::s
 
 } // namespace
 
-ConvPointPrimitive::ConvPointPrimitive(const QString& name, double sFactor, QVector<Vector3D>* points,
-                                       VomexTexture* texture, double threshold)
-    : VomexPrimitive(name, texture), sFactor(sFactor), sSquared(sFactor * sFactor), threshold(threshold),
-      points(points ? points : new QVector<Vector3D>)
+ConvPointPrimitive::ConvPointPrimitive(const QString& name_, double sFactor_, QVector<Vector3D>* points_,
+                                       VomexTexture* texture_, double threshold_)
+    : VomexPrimitive(name_, texture_), sFactor(sFactor_), sSquared(sFactor_ * sFactor_),
+      threshold(threshold_), points(points_ ? points_ : new QVector<Vector3D>)
 {
     pointsChanged();
 }
@@ -82,16 +82,16 @@ void ConvPointPrimitive::blockValues(const PointBlock& block, double* values) co
     kernelsInBlock(xs.data(), ys.data(), zs.data(), xs.size(), sSquared, threshold, block, values);
 }
 
-void ConvPointPrimitive::valuesAt(const Vector3D* points, std::size_t count, double* values) const
+void ConvPointPrimitive::valuesAt(const Vector3D* positions, std::size_t count, double* values) const
 {
-    valuesInBlocks([this](const PointBlock& block, double* out) { blockValues(block, out); }, points, count,
-                   values);
+    valuesInBlocks([this](const PointBlock& block, double* out) { blockValues(block, out); }, positions,
+                   count, values);
 }
 
-void ConvPointPrimitive::colorsAt(const Vector3D* points, std::size_t count, QRgb* colors) const
+void ConvPointPrimitive::colorsAt(const Vector3D* positions, std::size_t count, QRgb* colors) const
 {
-    claimInBlocks([this](const PointBlock& block, double* out) { blockValues(block, out); }, *texture, points,
-                  count, colors);
+    claimInBlocks([this](const PointBlock& block, double* out) { blockValues(block, out); }, *texture,
+                  positions, count, colors);
 }
 
 std::optional<ClaimBox> ConvPointPrimitive::claimBox() const

@@ -60,8 +60,8 @@ QString shortestText(double v)
 
 } // namespace
 
-RbfPrimitive::RbfPrimitive(const QString& name, QVector<Vector3D>* points, VomexTexture* texture)
-    : VomexPrimitive(name, texture), points(points ? points : new QVector<Vector3D>), boundingBox(6, 0.0)
+RbfPrimitive::RbfPrimitive(const QString& name_, QVector<Vector3D>* points_, VomexTexture* texture_)
+    : VomexPrimitive(name_, texture_), points(points_ ? points_ : new QVector<Vector3D>), boundingBox(6, 0.0)
 {
     fit();
 }
@@ -154,16 +154,16 @@ void RbfPrimitive::blockValues(const PointBlock& block, double* values) const
         interpolantInBlock(xs.data(), ys.data(), zs.data(), coefficients.data(), xs.size(), block, values);
 }
 
-void RbfPrimitive::valuesAt(const Vector3D* points, std::size_t count, double* values) const
+void RbfPrimitive::valuesAt(const Vector3D* positions, std::size_t count, double* values) const
 {
-    valuesInBlocks([this](const PointBlock& block, double* out) { blockValues(block, out); }, points, count,
-                   values);
+    valuesInBlocks([this](const PointBlock& block, double* out) { blockValues(block, out); }, positions,
+                   count, values);
 }
 
-void RbfPrimitive::colorsAt(const Vector3D* points, std::size_t count, QRgb* colors) const
+void RbfPrimitive::colorsAt(const Vector3D* positions, std::size_t count, QRgb* colors) const
 {
-    claimInBlocks([this](const PointBlock& block, double* out) { blockValues(block, out); }, *texture, points,
-                  count, colors);
+    claimInBlocks([this](const PointBlock& block, double* out) { blockValues(block, out); }, *texture,
+                  positions, count, colors);
 }
 
 BoundingBox RbfPrimitive::getBoundingBox()

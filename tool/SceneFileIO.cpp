@@ -15,7 +15,7 @@ namespace {
 class PanelTextureLibrary final : public TextureLibrary
 {
 public:
-    explicit PanelTextureLibrary(VomexConfigurationWidget* panel) : panel(panel)
+    explicit PanelTextureLibrary(VomexConfigurationWidget* panel_) : panel(panel_)
     {
         panel->beginTextureBatch();
     }
@@ -33,9 +33,9 @@ private:
 class ManagerNodeFactory final : public NodeFactory
 {
 public:
-    ManagerNodeFactory(const QMap<QString, PrimitiveManager*>& primitives,
-                       const QMap<QString, OperatorManager*>& operators)
-        : primitives(primitives), operators(operators)
+    ManagerNodeFactory(const QMap<QString, PrimitiveManager*>& primitives_,
+                       const QMap<QString, OperatorManager*>& operators_)
+        : primitives(primitives_), operators(operators_)
     {
     }
     VomexPrimitive* createPrimitive(const QString& kind) override

@@ -30,8 +30,8 @@ std::function<void(int)> BackgroundTask::Progress::step(int from, int to)
     return [this, from, to](int percent) { report(from + (to - from) * percent / 100); };
 }
 
-BackgroundTask::BackgroundTask(QWidget* window, const QList<QWidget*>& openWidgets, QObject* parent)
-    : QObject(parent), window(window)
+BackgroundTask::BackgroundTask(QWidget* window_, const QList<QWidget*>& openWidgets, QObject* parent)
+    : QObject(parent), window(window_)
 {
     for (QWidget* widget : openWidgets)
         open.append(widget);

@@ -49,7 +49,7 @@ public:
 
     private:
         friend class BackgroundTask;
-        Progress(BackgroundTask* task, std::uint64_t run) : task(task), run(run) {}
+        Progress(BackgroundTask* task_, std::uint64_t run_) : task(task_), run(run_) {}
 
         BackgroundTask* task;
         std::uint64_t run;

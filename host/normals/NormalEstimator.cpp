@@ -198,7 +198,7 @@ float fallbackRadius(std::span<const float> radii)
 class Progress final
 {
 public:
-    explicit Progress(const std::function<void(int percent)>& listener) : listener(listener) {}
+    explicit Progress(const std::function<void(int percent)>& listener_) : listener(listener_) {}
 
     bool listened() const { return bool(listener); }
     void operator()(int percent)

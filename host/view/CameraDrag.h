@@ -18,7 +18,7 @@ public:
     };
 
     // renderer is not owned and must outlive the drag.
-    explicit CameraDrag(Renderer* renderer) : renderer(renderer) {}
+    explicit CameraDrag(Renderer* renderer_) : renderer(renderer_) {}
 
     void begin(Mode mode, QPoint at);
     // Moves the camera by the travel from the last point to at; nothing outside a drag.

@@ -182,11 +182,11 @@ Estimated estimated(const std::vector<Vector3D>& positions)
 class DiscIndex final
 {
 public:
-    DiscIndex(const std::vector<Vector3D>& centres, const std::vector<float>& radii)
-        : centres(centres), radii(radii), cell(*std::max_element(radii.begin(), radii.end()))
+    DiscIndex(const std::vector<Vector3D>& centres_, const std::vector<float>& radii_)
+        : centres(centres_), radii(radii_), cell(*std::max_element(radii_.begin(), radii_.end()))
     {
-        for (std::uint32_t i = 0; i < centres.size(); ++i)
-            cells.push_back({key(centres[i], 0, 0, 0), i});
+        for (std::uint32_t i = 0; i < centres_.size(); ++i)
+            cells.push_back({key(centres_[i], 0, 0, 0), i});
         std::sort(cells.begin(), cells.end());
     }
 
@@ -419,8 +419,8 @@ TEST_P(DegenerateInput, GetsUnitNormalsAndPositiveRadii)
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, DegenerateInput, ::testing::ValuesIn(degenerateCases),
-                         [](const ::testing::TestParamInfo<DegenerateCase>& info) {
-                             return info.param.name;
+                         [](const ::testing::TestParamInfo<DegenerateCase>& test) {
+                             return test.param.name;
                          });
 
 TEST(NormalEstimator, NothingToEstimateIsNoWork)

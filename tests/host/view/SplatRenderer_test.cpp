@@ -374,10 +374,10 @@ TEST_P(SplatRendererSphereTest, ASphereFittedToTheViewIsClosedAndShadedTowardsIt
 INSTANTIATE_TEST_SUITE_P(Views, SplatRendererSphereTest,
                          ::testing::Values(SphereView{200000, 1024, 768}, SphereView{1000000, 1024, 768},
                                            SphereView{200000, 641, 483}, SphereView{20000, 97, 61}),
-                         [](const auto& info) {
-                             return std::to_string(info.param.surfels) + "surfels" +
-                                    std::to_string(info.param.width) + "x" +
-                                    std::to_string(info.param.height);
+                         [](const auto& test) {
+                             return std::to_string(test.param.surfels) + "surfels" +
+                                    std::to_string(test.param.width) + "x" +
+                                    std::to_string(test.param.height);
                          });
 
 TEST_F(SplatRendererTest, AFrameDrawnOnOneThreadEqualsOneDrawnOnAllCores)
