@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
     build-essential
     clang
+    clang-format-14
     libclang-rt-14-dev
     cmake
     libeigen3-dev
