@@ -22,7 +22,7 @@ double kernel(double sSquared, double dx, double dy, double dz)
 // double; only the block's points are interleaved, the kernels' points being the outer loop so that the
 // inner loop over the block vectorises. AVX2 holds twice the doubles of the x86-64 baseline per
 // instruction, with the same rounding.
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(VOMEX_NO_TARGET_CLONES)
 [[gnu::target_clones("avx2", "default")]]
 #endif
 void kernelsInBlock(const double* xs, const double* ys, const double* zs, std::size_t n, double sSquared,

@@ -31,7 +31,7 @@ double withPolynomial(double sum, const double* w, std::size_t n, double x, doub
 // double; only the block's points are interleaved, the fitted points being the outer loop so that the inner
 // loop over the block vectorises. AVX2 holds twice the doubles of the x86-64 baseline per instruction, with
 // the same rounding.
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(VOMEX_NO_TARGET_CLONES)
 [[gnu::target_clones("avx2", "default")]]
 #endif
 void interpolantInBlock(const double* xs, const double* ys, const double* zs, const double* w, std::size_t n,
