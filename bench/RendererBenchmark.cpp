@@ -73,8 +73,8 @@ Scenario& scenario()
 class CenterPass final
 {
 public:
-    CenterPass(const Camera& camera)
-        : camera(camera), inverseDepth(std::size_t(viewWidth) * viewHeight), ids(inverseDepth.size())
+    CenterPass(const Camera& camera_)
+        : camera(camera_), inverseDepth(std::size_t(viewWidth) * viewHeight), ids(inverseDepth.size())
     {
     }
 

@@ -29,7 +29,7 @@ namespace {
 class ReadState final
 {
 public:
-    explicit ReadState(QMap<VomexPrimitive*, Object*>* generated) : generated(generated) {}
+    explicit ReadState(QMap<VomexPrimitive*, Object*>* generated_) : generated(generated_) {}
     ~ReadState()
     {
         if (kept)
@@ -80,7 +80,7 @@ constexpr qint64 maximumText = qint64(256) << 20;
 class WordReader final
 {
 public:
-    WordReader(QTextStream& stream, const QString& text) : stream(stream), text(text) {}
+    WordReader(QTextStream& stream_, const QString& text_) : stream(stream_), text(text_) {}
 
     // The next word; false at the end of the file.
     bool next(QString& word)

@@ -7,7 +7,7 @@
 class VomexIOException final
 {
 public:
-    explicit VomexIOException(const QString& message) : message(message) {}
+    explicit VomexIOException(const QString& message_) : message(message_) {}
 
     QString getMessage() const { return message; }
 

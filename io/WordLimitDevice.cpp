@@ -9,7 +9,8 @@ bool isSpace(char c)
 
 } // namespace
 
-WordLimitDevice::WordLimitDevice(QIODevice& source, qint64 maximumWord) : source(source), maximumWord(maximumWord)
+WordLimitDevice::WordLimitDevice(QIODevice& source_, qint64 maximumWord_)
+    : source(source_), maximumWord(maximumWord_)
 {
     open(QIODevice::ReadOnly);
 }

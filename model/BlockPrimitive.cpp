@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
-BlockPrimitive::BlockPrimitive(const QString& name, const Vector3D& corner, float dx, float dy, float dz,
-                               VomexTexture* texture)
-    : VomexPrimitive(name, texture), corner(corner), size(dx, dy, dz)
+BlockPrimitive::BlockPrimitive(const QString& name_, const Vector3D& corner_, float dx, float dy, float dz,
+                               VomexTexture* texture_)
+    : VomexPrimitive(name_, texture_), corner(corner_), size(dx, dy, dz)
 {
 }
 

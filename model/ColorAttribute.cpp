@@ -4,8 +4,8 @@
 
 ColorAttribute::ColorAttribute(int red, int green, int blue) : ColorAttribute(QColor(red, green, blue)) {}
 
-ColorAttribute::ColorAttribute(const QColor& color)
-    : color(color), packed(pack(color.red(), color.green(), color.blue()))
+ColorAttribute::ColorAttribute(const QColor& color_)
+    : color(color_), packed(pack(color_.red(), color_.green(), color_.blue()))
 {
 }
 

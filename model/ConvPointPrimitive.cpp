@@ -36,10 +36,10 @@ void kernelsInBlock(const double* xs, const double* ys, const double* zs, std::s
 
 } // namespace
 
-ConvPointPrimitive::ConvPointPrimitive(const QString& name, double sFactor, QVector<Vector3D>* points,
-                                       VomexTexture* texture, double threshold)
-    : PointFieldPrimitive(name, texture), sFactor(sFactor), sSquared(sFactor * sFactor), threshold(threshold),
-      points(points ? points : new QVector<Vector3D>)
+ConvPointPrimitive::ConvPointPrimitive(const QString& name_, double sFactor_, QVector<Vector3D>* points_,
+                                       VomexTexture* texture_, double threshold_)
+    : PointFieldPrimitive(name_, texture_), sFactor(sFactor_), sSquared(sFactor_ * sFactor_),
+      threshold(threshold_), points(points_ ? points_ : new QVector<Vector3D>)
 {
     pointsChanged();
 }

@@ -31,7 +31,9 @@ double withSignOf(double a, double b)
 class ColumnMatrix
 {
 public:
-    ColumnMatrix(int rows, int columns) : rows(rows), data(std::size_t(rows) * std::size_t(columns), 0.0) {}
+    ColumnMatrix(int rows_, int columns) : rows(rows_), data(std::size_t(rows_) * std::size_t(columns), 0.0)
+    {
+    }
 
     double& operator()(int r, int c) { return data[std::size_t(c) * rows + r]; }
     double* column(int c) { return data.data() + std::size_t(c) * rows; }

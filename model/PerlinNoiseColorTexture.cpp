@@ -107,12 +107,13 @@ float dot(const float* g, float u1, float u2, float u3)
 
 } // namespace
 
-PerlinNoiseColorTexture::PerlinNoiseColorTexture(const QString& name, ColorAttribute color1,
-                                                 ColorAttribute color2, double phase, double frequency,
-                                                 double amplitude, double bound1, double bound2, int pattern)
-    : VomexTexture(name), color1(std::move(color1)), color2(std::move(color2)), phase(float(phase)),
-      frequency(float(frequency)), amplitude(float(amplitude)), bound1(float(bound1)), bound2(float(bound2)),
-      pattern(pattern)
+PerlinNoiseColorTexture::PerlinNoiseColorTexture(const QString& name_, ColorAttribute color1_,
+                                                 ColorAttribute color2_, double phase_, double frequency_,
+                                                 double amplitude_, double bound1_, double bound2_,
+                                                 int pattern_)
+    : VomexTexture(name_), color1(std::move(color1_)), color2(std::move(color2_)), phase(float(phase_)),
+      frequency(float(frequency_)), amplitude(float(amplitude_)), bound1(float(bound1_)),
+      bound2(float(bound2_)), pattern(pattern_)
 {
 }
 

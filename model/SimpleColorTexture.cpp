@@ -2,8 +2,8 @@
 
 #include <QTextStream>
 
-SimpleColorTexture::SimpleColorTexture(const QString& name, ColorAttribute color)
-    : VomexTexture(name), attribute(std::move(color))
+SimpleColorTexture::SimpleColorTexture(const QString& name_, ColorAttribute color)
+    : VomexTexture(name_), attribute(std::move(color))
 {
 }
 

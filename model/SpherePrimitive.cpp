@@ -6,9 +6,9 @@
 
 #include <cmath>
 
-SpherePrimitive::SpherePrimitive(const QString& name, const Vector3D& center, float radius,
-                                 VomexTexture* texture)
-    : VomexPrimitive(name, texture), center(center), radius(radius)
+SpherePrimitive::SpherePrimitive(const QString& name_, const Vector3D& center_, float radius_,
+                                 VomexTexture* texture_)
+    : VomexPrimitive(name_, texture_), center(center_), radius(radius_)
 {
 }
 

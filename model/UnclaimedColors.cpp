@@ -3,8 +3,8 @@
 #include "Scene.h"
 #include "VomexAttribute.h"
 
-UnclaimedColors::UnclaimedColors(VomexAttribute* defaultAttribute, const std::vector<QRgb>* fileColors)
-    : defaultAttribute(defaultAttribute), fileColors(fileColors)
+UnclaimedColors::UnclaimedColors(VomexAttribute* defaultAttribute_, const std::vector<QRgb>* fileColors_)
+    : defaultAttribute(defaultAttribute_), fileColors(fileColors_)
 {
 }
 

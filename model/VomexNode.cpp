@@ -4,7 +4,7 @@
 
 #include <vector>
 
-VomexNode::VomexNode(const QString& name) : name(name) {}
+VomexNode::VomexNode(const QString& name_) : name(name_) {}
 
 void VomexNode::deleteChildren()
 {

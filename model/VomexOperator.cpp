@@ -1,6 +1,6 @@
 #include "VomexOperator.h"
 
-VomexOperator::VomexOperator(const QString& name) : VomexNode(name) {}
+VomexOperator::VomexOperator(const QString& name_) : VomexNode(name_) {}
 
 bool VomexOperator::isComplete() const
 {

@@ -5,8 +5,8 @@
 
 #include <QTextStream>
 
-VomexPrimitive::VomexPrimitive(const QString& name, VomexTexture* texture)
-    : VomexNode(name), texture(texture ? texture : defaultTexture())
+VomexPrimitive::VomexPrimitive(const QString& name_, VomexTexture* texture_)
+    : VomexNode(name_), texture(texture_ ? texture_ : defaultTexture())
 {
 }
 

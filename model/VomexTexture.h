@@ -37,7 +37,7 @@ public:
     void setName(const QString& newName) { name = newName; }
 
 protected:
-    explicit VomexTexture(const QString& name) : name(name) {}
+    explicit VomexTexture(const QString& name_) : name(name_) {}
     VomexTexture(const VomexTexture&) = delete;
     VomexTexture& operator=(const VomexTexture&) = delete;
 

@@ -14,8 +14,8 @@
 
 #include <vector>
 
-VomexTree::VomexTree(VomexAttribute* defaultAttribute)
-    : defaultAttribute(defaultAttribute), coloring(std::make_unique<SurfelColoring>())
+VomexTree::VomexTree(VomexAttribute* defaultAttribute_)
+    : defaultAttribute(defaultAttribute_), coloring(std::make_unique<SurfelColoring>())
 {
 }
 

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <limits>
 
-DoubleSpinBox::DoubleSpinBox(double minValue, double maxValue, int decimals, double step, double value,
+DoubleSpinBox::DoubleSpinBox(double minValue, double maxValue, int decimals_, double step, double value,
                              QWidget* parent, const QString& name)
-    : QSpinBox(parent), validator(makeValidator(minValue, maxValue, decimals, this)), decimals(decimals),
-      factor(std::pow(10.0, decimals))
+    : QSpinBox(parent), validator(makeValidator(minValue, maxValue, decimals_, this)), decimals(decimals_),
+      factor(std::pow(10.0, decimals_))
 {
     // The validator and the factor come first: setting the range already converts and checks the text.
     setObjectName(name);

@@ -16,10 +16,10 @@
 #include <algorithm>
 #include <utility>
 
-TextureConfigurationWidget::TextureConfigurationWidget(QMap<QString, VomexTexture*>* textures,
+TextureConfigurationWidget::TextureConfigurationWidget(QMap<QString, VomexTexture*>* textures_,
                                                        QWidget* parent, const QString& name,
                                                        Qt::WindowFlags flags)
-    : QWidget(parent, flags), textures(textures)
+    : QWidget(parent, flags), textures(textures_)
 {
     setObjectName(name);
     usePanelFont(this);

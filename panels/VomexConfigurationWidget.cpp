@@ -44,9 +44,9 @@ PerlinNoiseColorTexture* builtInNoise(const QString& name, ColorAttribute color1
 
 } // namespace
 
-VomexConfigurationWidget::VomexConfigurationWidget(QMap<QString, VomexTexture*>* textures, QWidget* parent,
+VomexConfigurationWidget::VomexConfigurationWidget(QMap<QString, VomexTexture*>* textures_, QWidget* parent,
                                                    const QString& name, Qt::WindowFlags flags)
-    : QWidget(parent, flags), textures(textures)
+    : QWidget(parent, flags), textures(textures_)
 {
     setObjectName(name);
     setWindowTitle(QStringLiteral("Vomex Tool Settings"));

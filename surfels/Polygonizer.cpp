@@ -113,7 +113,7 @@ private:
 class Polygonizer::Sampler
 {
 public:
-    Sampler(FieldFunction field, double* attributes) : field(field), attributes(attributes), point(3, 0.0)
+    Sampler(FieldFunction field_, double* attributes_) : field(field_), attributes(attributes_), point(3, 0.0)
     {
         coordinates = point.data();
     }
@@ -266,8 +266,8 @@ struct Polygonizer::Workspace
     std::vector<EdgeLinker> linkers;
 };
 
-Polygonizer::Polygonizer(FieldFunction field)
-    : field(field), attributes(attributeCount, 0.0), samplePoint(3, 0.0)
+Polygonizer::Polygonizer(FieldFunction field_)
+    : field(field_), attributes(attributeCount, 0.0), samplePoint(3, 0.0)
 {
 }
 
@@ -553,12 +553,12 @@ void Polygonizer::sampleSlab(int i, Sampler& sampler, int& rareCases)
     const double* zs = gridCoordinates[2].data();
     const int ny = cells[1];
     const int nz = cells[2];
-    double* attributes = sampler.attributes;
+    double* sampled = sampler.attributes;
     double* values = valueGrid + gridIndex(i, 0, 0);
     std::uint8_t* signs = signGrid + gridIndex(i, 0, 0);
     int rare = 0;
     for (int j = 0; j <= ny; ++j) {
-        std::fill(attributes, attributes + attributeCount, 0.0);
+        std::fill(sampled, sampled + attributeCount, 0.0);
         double v = sampler(x, ys[j], zs[0]);
         for (int k = 0;;) {
             if (std::abs(v - isoValue) < rareCaseTolerance) {
@@ -569,7 +569,7 @@ void Polygonizer::sampleSlab(int i, Sampler& sampler, int& rareCases)
             *signs++ = v > isoValue ? 1 : 0;
             if (++k > nz)
                 break;
-            std::fill(attributes, attributes + attributeCount, 0.0);
+            std::fill(sampled, sampled + attributeCount, 0.0);
             v = sampler.withZ(zs[k]);
         }
     }

@@ -93,9 +93,9 @@ private:
     // evaluation there left, the normal, and the grid index of the edge's start.
     struct EdgeVertex
     {
-        EdgeVertex(double x, double y, double z, double value, const double* fieldAttributes, int slot)
-            : position{x, y, z}, value(value),
-              attributes{fieldAttributes[0], fieldAttributes[1], fieldAttributes[2]}, normal{}, slot(slot),
+        EdgeVertex(double x, double y, double z, double value_, const double* fieldAttributes, int slot_)
+            : position{x, y, z}, value(value_),
+              attributes{fieldAttributes[0], fieldAttributes[1], fieldAttributes[2]}, normal{}, slot(slot_),
               zeroNormal(false)
         {
         }

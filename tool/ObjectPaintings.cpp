@@ -19,7 +19,7 @@ void writeError(const char* line)
 
 } // namespace
 
-ObjectPaintings::ObjectPaintings(Scene& scene) : scene(scene) {}
+ObjectPaintings::ObjectPaintings(Scene& scene_) : scene(scene_) {}
 
 ObjectPaintings::~ObjectPaintings()
 {

@@ -7,7 +7,7 @@
 class PrimitiveManagerException final
 {
 public:
-    explicit PrimitiveManagerException(const QString& message) : message(message) {}
+    explicit PrimitiveManagerException(const QString& message_) : message(message_) {}
 
     QString getMessage() const { return message; }
 

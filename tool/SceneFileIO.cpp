@@ -16,7 +16,7 @@ namespace {
 class PanelTextureLibrary final : public TextureLibrary
 {
 public:
-    explicit PanelTextureLibrary(VomexConfigurationWidget* panel) : panel(panel)
+    explicit PanelTextureLibrary(VomexConfigurationWidget* panel_) : panel(panel_)
     {
         panel->beginTextureBatch();
     }
@@ -34,8 +34,8 @@ private:
 class ManagerNodeFactory final : public NodeFactory
 {
 public:
-    ManagerNodeFactory(const PrimitiveManagers& primitives, const QMap<QString, OperatorManager*>& operators)
-        : primitives(primitives), operators(operators)
+    ManagerNodeFactory(const PrimitiveManagers& primitives_, const QMap<QString, OperatorManager*>& operators_)
+        : primitives(primitives_), operators(operators_)
     {
     }
     VomexPrimitive* createPrimitive(const QString& kind) override

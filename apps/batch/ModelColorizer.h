@@ -32,7 +32,7 @@ public:
         QString error;
     };
 
-    explicit ModelColorizer(ColorVomexTree& tree) : tree(tree) {}
+    explicit ModelColorizer(ColorVomexTree& tree_) : tree(tree_) {}
 
     // Colours model and writes it to out (unless empty) and its picture (when picture is not null).
     Result color(const QString& model, const QString& out, const Picture* picture);

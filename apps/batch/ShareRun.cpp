@@ -6,8 +6,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
-ShareRun::ShareRun(ModelColorizer& colorizer, const QString& outFolder, const ShareReport& report)
-    : colorizer(colorizer), outFolder(outFolder), share(report)
+ShareRun::ShareRun(ModelColorizer& colorizer_, const QString& outFolder_, const ShareReport& report)
+    : colorizer(colorizer_), outFolder(outFolder_), share(report)
 {
     // An unreadable report only costs colouring its models again.
     for (const ShareReport::Found& found : ShareReport::readAll(outFolder, nullptr)) {

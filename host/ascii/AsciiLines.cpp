@@ -3,7 +3,7 @@
 #include <cstring>
 #include <limits>
 
-AsciiLines::AsciiLines(const char* text, std::size_t size) : data(text), size(size) {}
+AsciiLines::AsciiLines(const char* text, std::size_t size_) : data(text), size(size_) {}
 
 bool AsciiLines::refuse(QString* error, const QString& why) const
 {

@@ -120,11 +120,11 @@ struct AsciiModel::Scan
     bool headerQuoted = false;
     std::optional<AsciiColumnFacts> facts;
 
-    bool read(const char* data, std::size_t size, QString* error, PlyProgress& report);
-    void takeHeader(const AsciiRow& row, const char* data, int line, bool comment);
+    bool read(const char* bytes, std::size_t length, QString* error, PlyProgress& report);
+    void takeHeader(const AsciiRow& row, const char* bytes, int line, bool comment);
 };
 
-void AsciiModel::Scan::takeHeader(const AsciiRow& row, const char* data, int line, bool comment)
+void AsciiModel::Scan::takeHeader(const AsciiRow& row, const char* bytes, int line, bool comment)
 {
     headerLine = line;
     headerIsComment = comment;
@@ -132,14 +132,14 @@ void AsciiModel::Scan::takeHeader(const AsciiRow& row, const char* data, int lin
     for (std::string_view field : row.fields())
         names.push_back(AsciiColumns::nameOf(field));
     const std::string_view last = row[row.size() - 1];
-    headerEnd = std::size_t(last.data() + last.size() - data);
+    headerEnd = std::size_t(last.data() + last.size() - bytes);
     headerSeparator = std::string(row.between(row.size() - 1));
     headerQuoted = last.starts_with('"');
 }
 
-bool AsciiModel::Scan::read(const char* data, std::size_t size, QString* error, PlyProgress& report)
+bool AsciiModel::Scan::read(const char* bytes, std::size_t length, QString* error, PlyProgress& report)
 {
-    AsciiLines lines(data, size);
+    AsciiLines lines(bytes, length);
     AsciiRow row;
     std::vector<double> values;
     // The count in force: its line, its text and value, and the points read since.
@@ -171,7 +171,7 @@ bool AsciiModel::Scan::read(const char* data, std::size_t size, QString* error, 
                 for (std::string_view field : row.fields())
                     named.push_back(AsciiColumns::nameOf(field));
                 if (AsciiColumns::namesPosition(named))
-                    takeHeader(row, data, line, true);
+                    takeHeader(row, bytes, line, true);
             }
             continue;
         }
@@ -200,7 +200,7 @@ bool AsciiModel::Scan::read(const char* data, std::size_t size, QString* error, 
                 return fail(error, QStringLiteral("line %1: a second header line (the first is line %2)")
                                        .arg(line)
                                        .arg(headerLine));
-            takeHeader(row, data, line, false);
+            takeHeader(row, bytes, line, false);
             if (!AsciiColumns::namesPosition(names)) {
                 // Numbers written with decimal commas are no header either.
                 if (hasDecimalComma(row[0]))
@@ -260,9 +260,9 @@ bool AsciiModel::takesPath(const QString& path)
     return suffixes().contains(QFileInfo(path).suffix().toLower());
 }
 
-AsciiModel::AsciiModel(std::unique_ptr<char[]> bytes, std::size_t size, const Scan& scan,
+AsciiModel::AsciiModel(std::unique_ptr<char[]> bytes, std::size_t size_, const Scan& scan,
                        AsciiColumns columns)
-    : data(std::move(bytes)), size(size), layout(std::move(columns)), parting(scan.separator),
+    : data(std::move(bytes)), size(size_), layout(std::move(columns)), parting(scan.separator),
       firstPoint(scan.firstPoint), header(scan.headerLine), headerEnd(scan.headerEnd),
       headerSeparator(scan.headerSeparator), headerQuoted(scan.headerQuoted), points(unsigned(scan.rows))
 {
@@ -426,12 +426,12 @@ void AsciiModel::appendPoint(std::string& out, std::string_view whole, const Asc
     out.append(cursor, whole.data() + whole.size());
 }
 
-bool AsciiModel::write(const QString& path, const Object& object, QString* error,
+bool AsciiModel::write(const QString& path, const Object& source, QString* error,
                        const Progress& progress) const
 {
     if (progress)
         progress(0);
-    const SurfelCollection* surfels = object.getSurfelCollection();
+    const SurfelCollection* surfels = source.getSurfelCollection();
     if (surfels->getNofSurfels() != points)
         return fail(error, QStringLiteral("the object has %1 surfels, the file %2 points")
                                .arg(surfels->getNofSurfels())

@@ -12,7 +12,7 @@ std::uint64_t nextObjectId()
 }
 } // namespace
 
-Object::Object(const QString& name) : id(nextObjectId()), name(name) {}
+Object::Object(const QString& name_) : id(nextObjectId()), name(name_) {}
 
 void Object::setPosition(const Vector3D& newPosition, bool notify)
 {

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <system_error>
 
-ThreadPool::Job::Job(std::size_t count, std::size_t grain, const void* body, BlockFunction run)
-    : body(body), run(run), count(count), grain(std::max<std::size_t>(grain, 1)),
-      blocks((count + this->grain - 1) / this->grain)
+ThreadPool::Job::Job(std::size_t count_, std::size_t grain_, const void* body_, BlockFunction run_)
+    : body(body_), run(run_), count(count_), grain(std::max<std::size_t>(grain_, 1)),
+      blocks((count_ + this->grain - 1) / this->grain)
 {
 }
 

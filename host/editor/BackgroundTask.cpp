@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QWidget>
 
+#include <future>
 #include <memory>
 
 void BackgroundTask::Progress::showMessage(const QString& text)
@@ -30,25 +31,36 @@ std::function<void(int)> BackgroundTask::Progress::step(int from, int to)
     return [this, from, to](int percent) { report(from + (to - from) * percent / 100); };
 }
 
-BackgroundTask::BackgroundTask(QWidget* window, const QList<QWidget*>& openWidgets, QObject* parent)
-    : QObject(parent), window(window)
+BackgroundTask::BackgroundTask(QWidget* window_, const QList<QWidget*>& openWidgets, QObject* parent)
+    : QObject(parent), window(window_)
 {
     for (QWidget* widget : openWidgets)
         open.append(widget);
     connect(StatusBar::getInstance(), &StatusBar::cancelRequested, this, &BackgroundTask::cancel);
+    connect(this, &BackgroundTask::posted, this, &BackgroundTask::showPosted, Qt::QueuedConnection);
 }
 
 BackgroundTask::~BackgroundTask() = default;
 
 void BackgroundTask::post(std::uint64_t run, std::function<void()> show)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this, run, show = std::move(show)] {
-            if (running && runs == run)
-                show();
-        },
-        Qt::QueuedConnection);
+    {
+        const std::lock_guard lock(postsMutex);
+        posts.push_back({run, std::move(show)});
+    }
+    emit posted(QPrivateSignal());
+}
+
+void BackgroundTask::showPosted()
+{
+    std::vector<Post> taken;
+    {
+        const std::lock_guard lock(postsMutex);
+        taken.swap(posts);
+    }
+    for (const Post& p : taken)
+        if (running && runs == p.run)
+            p.show();
 }
 
 void BackgroundTask::cancel()
@@ -70,16 +82,20 @@ BackgroundTask::Outcome BackgroundTask::run(const QString& message,
     bar->showMessage(message, 0);
     bar->setProgress(0, false);
     bar->setCancellable(true);
-    bool stopped = false;
-    std::exception_ptr failure;
+    // The worker hands its outcome over through a promise, which also orders everything the work did before
+    // what follows here (QThread::wait orders it too, but ThreadSanitizer cannot see how): whether the work
+    // stopped at a cancel, or what it threw.
+    std::promise<bool> outcome;
+    std::future<bool> stoppedOrFailed = outcome.get_future();
     QEventLoop loop;
     const std::unique_ptr<QThread> worker(QThread::create([&] {
         try {
             work(progress);
+            outcome.set_value(false);
         } catch (const Cancelled&) {
-            stopped = true;
+            outcome.set_value(true);
         } catch (...) {
-            failure = std::current_exception();
+            outcome.set_exception(std::current_exception());
         }
     }));
     connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
@@ -91,6 +107,13 @@ BackgroundTask::Outcome BackgroundTask::run(const QString& message,
     if (!worker->isFinished())
         cancelled = true;
     worker->wait();
+    bool stopped = false;
+    std::exception_ptr failure;
+    try {
+        stopped = stoppedOrFailed.get();
+    } catch (...) {
+        failure = std::current_exception();
+    }
     qApp->removeEventFilter(this);
     running = false;
     bar->setCancellable(false);

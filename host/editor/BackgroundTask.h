@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <mutex>
+#include <vector>
 
 class QWidget;
 
@@ -49,7 +51,7 @@ public:
 
     private:
         friend class BackgroundTask;
-        Progress(BackgroundTask* task, std::uint64_t run) : task(task), run(run) {}
+        Progress(BackgroundTask* task_, std::uint64_t run_) : task(task_), run(run_) {}
 
         BackgroundTask* task;
         std::uint64_t run;
@@ -80,14 +82,25 @@ public:
 signals:
     // True when an operation starts, false once it is over.
     void runningChanged(bool running);
+    // Emitted on the worker thread after each post; the queued connection to showPosted handles it.
+    void posted(QPrivateSignal);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What the worker posted for the GUI thread: show, if run is still the running operation then.
+    struct Post
+    {
+        std::uint64_t run;
+        std::function<void()> show;
+    };
+
     bool reaches(const QObject* receiver) const;
     // Calls show on the GUI thread if run is still the running one.
     void post(std::uint64_t run, std::function<void()> show);
+    // On the GUI thread: shows what was posted, in order.
+    void showPosted();
 
     QPointer<QWidget> window;
     QList<QPointer<QWidget>> open;
@@ -96,4 +109,8 @@ private:
     // The number of the running operation, so that a report still queued from an earlier one is dropped.
     std::uint64_t runs = 0;
     std::atomic<bool> cancelled{false};
+    // The posts wait here, under their own mutex, rather than inside Qt's queued events: the hand-over from
+    // the worker is then one that ThreadSanitizer sees, which cannot see the locks of Qt's event queue.
+    std::mutex postsMutex;
+    std::vector<Post> posts;
 };

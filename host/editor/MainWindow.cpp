@@ -379,8 +379,8 @@ void MainWindow::fillRecentMenu()
 {
     recent->clear();
     const QStringList files = recentFiles();
-    if (QSettings settings; settings.value(recentKey).toStringList() != files)
-        settings.setValue(recentKey, files);
+    if (QSettings stored; stored.value(recentKey).toStringList() != files)
+        stored.setValue(recentKey, files);
     for (const QString& path : files)
         recent->addAction(QFileInfo(path).fileName(), this, [this, path] { openFiles({path}); })->setToolTip(path);
     recent->setEnabled(!files.isEmpty());
@@ -388,16 +388,16 @@ void MainWindow::fillRecentMenu()
 
 void MainWindow::saveLayout() const
 {
-    QSettings settings;
-    settings.setValue(geometryKey, saveGeometry());
-    settings.setValue(stateKey, saveState(layoutVersion));
+    QSettings stored;
+    stored.setValue(geometryKey, saveGeometry());
+    stored.setValue(stateKey, saveState(layoutVersion));
 }
 
 void MainWindow::restoreLayout()
 {
-    const QSettings settings;
-    restoreGeometry(settings.value(geometryKey).toByteArray());
-    restoreState(settings.value(stateKey).toByteArray(), layoutVersion);
+    const QSettings stored;
+    restoreGeometry(stored.value(geometryKey).toByteArray());
+    restoreState(stored.value(stateKey).toByteArray(), layoutVersion);
 }
 
 void MainWindow::reportError(const QString& title, const QString& message)
@@ -437,10 +437,10 @@ QString MainWindow::displayName(const Object* object) const
     return path.isNull() ? object->getName() : QFileInfo(path).fileName();
 }
 
-QList<MainWindow::UnsavedItem> MainWindow::unsavedItems(const QList<Object*>& objects) const
+QList<MainWindow::UnsavedItem> MainWindow::unsavedItems(const QList<Object*>& targets) const
 {
     QList<UnsavedItem> items;
-    for (Object* object : objects) {
+    for (Object* object : targets) {
         for (ToolInterface* tool : added)
             if (const QString what = tool->unsavedWork(object); !what.isNull())
                 items.append({object, tool, what});
@@ -451,22 +451,22 @@ QList<MainWindow::UnsavedItem> MainWindow::unsavedItems(const QList<Object*>& ob
     return items;
 }
 
-QStringList MainWindow::unsavedWork(const QList<Object*>& objects) const
+QStringList MainWindow::unsavedWork(const QList<Object*>& targets) const
 {
     QStringList lines;
-    for (const UnsavedItem& item : unsavedItems(objects))
+    for (const UnsavedItem& item : unsavedItems(targets))
         lines << displayName(item.object) + QStringLiteral(": ") + item.what;
     return lines;
 }
 
-bool MainWindow::settleUnsavedWork(const QList<Object*>& objects, const QString& question)
+bool MainWindow::settleUnsavedWork(const QList<Object*>& targets, const QString& question)
 {
-    const QList<UnsavedItem> items = unsavedItems(objects);
+    const QList<UnsavedItem> items = unsavedItems(targets);
     if (items.isEmpty())
         return true;
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Unsaved Work"), question,
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
-    box.setInformativeText(unsavedWork(objects).join(u'\n'));
+    box.setInformativeText(unsavedWork(targets).join(u'\n'));
     box.setDefaultButton(QMessageBox::Save);
     box.setEscapeButton(QMessageBox::Cancel);
     const int answer = box.exec();
@@ -490,11 +490,11 @@ bool MainWindow::settleUnsavedWork(const QList<Object*>& objects, const QString&
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    QList<Object*> objects;
+    QList<Object*> inScene;
     Scene* scene = Scene::getInstance();
     for (Object* o = scene->getFirstObject(); o; o = scene->getNextObject())
-        objects << o;
-    if (!settleUnsavedWork(objects, QStringLiteral("Save the changes before closing?"))) {
+        inScene << o;
+    if (!settleUnsavedWork(inScene, QStringLiteral("Save the changes before closing?"))) {
         event->ignore();
         return;
     }

@@ -92,7 +92,7 @@ ModelFiles::Model ModelFiles::readModel(const QString& path, QString* error,
     return PlyModel::read(path, error, progress);
 }
 
-ModelFiles::ModelFiles(BackgroundTask* task, QObject* parent) : QObject(parent), task(task)
+ModelFiles::ModelFiles(BackgroundTask* task_, QObject* parent) : QObject(parent), task(task_)
 {
     connect(Scene::getInstance(), &Scene::contentsChanged, this, &ModelFiles::forgetRemoved);
 }

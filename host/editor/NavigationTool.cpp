@@ -41,9 +41,9 @@ constexpr int keyOrbitPixels = 40;
 
 } // namespace
 
-NavigationTool::NavigationTool(Renderer* renderer)
-    : renderer(renderer), cursor(std::make_unique<QCursor>(Qt::OpenHandCursor)),
-      panel(std::make_unique<QLabel>(helpText())), drag(renderer)
+NavigationTool::NavigationTool(Renderer* renderer_)
+    : renderer(renderer_), cursor(std::make_unique<QCursor>(Qt::OpenHandCursor)),
+      panel(std::make_unique<QLabel>(helpText())), drag(renderer_)
 {
     panel->setWordWrap(true);
     panel->setMargin(8);

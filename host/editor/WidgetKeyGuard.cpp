@@ -35,7 +35,7 @@ bool movesWithKeys(const QWidget* widget)
 
 } // namespace
 
-WidgetKeyGuard::WidgetKeyGuard(QWidget* window) : QObject(window), window(window)
+WidgetKeyGuard::WidgetKeyGuard(QWidget* window_) : QObject(window_), window(window_)
 {
     qApp->installEventFilter(this);
 }

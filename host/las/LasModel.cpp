@@ -36,7 +36,7 @@ bool fail(QString* error, const QString& message)
 
 } // namespace
 
-LasModel::LasModel(const LasHeader& header) : header(header), layout(header) {}
+LasModel::LasModel(const LasHeader& header_) : header(header_), layout(header_) {}
 
 LasModel::~LasModel() = default;
 

@@ -22,8 +22,8 @@ bool fail(QString* error, const QString& message)
 
 } // namespace
 
-LasStreamColorizer::LasStreamColorizer(std::unique_ptr<QFile> input, const LasHeader& header)
-    : input(std::move(input)), header(header), layout(header)
+LasStreamColorizer::LasStreamColorizer(std::unique_ptr<QFile> input_, const LasHeader& header_)
+    : input(std::move(input_)), header(header_), layout(header_)
 {
 }
 

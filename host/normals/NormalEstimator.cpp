@@ -186,7 +186,7 @@ float radiusOf(std::span<const Vector3D> positions, std::uint32_t point, const N
 class RadiusArray final
 {
 public:
-    explicit RadiusArray(std::span<float> radii) : radii(radii) {}
+    explicit RadiusArray(std::span<float> radii_) : radii(radii_) {}
     std::size_t size() const { return radii.size(); }
     float get(std::size_t i) const { return radii[i]; }
     void set(std::size_t i, float r) const { radii[i] = r; }
@@ -198,7 +198,7 @@ private:
 class SurfelRadii final
 {
 public:
-    explicit SurfelRadii(SurfelCollection* surfels) : surfels(surfels) {}
+    explicit SurfelRadii(SurfelCollection* surfels_) : surfels(surfels_) {}
     std::size_t size() const { return surfels->getNofSurfels(); }
     float get(std::size_t i) const { return surfels->getSurfel(unsigned(i))->getRadius(); }
     void set(std::size_t i, float r) const { surfels->getSurfel(unsigned(i))->setRadius(r); }
@@ -226,7 +226,7 @@ template <typename Radii> float fallbackRadius(const Radii& radii)
 class Progress final
 {
 public:
-    explicit Progress(const std::function<void(int percent)>& listener) : listener(listener) {}
+    explicit Progress(const std::function<void(int percent)>& listener_) : listener(listener_) {}
 
     bool listened() const { return bool(listener); }
     void operator()(int percent)

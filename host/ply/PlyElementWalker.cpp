@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-PlyElementWalker::PlyElementWalker(const PlyElement& element, bool swapped, std::uint64_t start)
-    : element(element), swapped(swapped), start(start), lists(element.hasLists()),
-      rowSize(element.minimumRowSize()), position(start),
-      done(element.count == 0 || element.properties.empty())
+PlyElementWalker::PlyElementWalker(const PlyElement& element_, bool swapped_, std::uint64_t start_)
+    : element(element_), swapped(swapped_), start(start_), lists(element_.hasLists()),
+      rowSize(element_.minimumRowSize()), position(start_),
+      done(element_.count == 0 || element_.properties.empty())
 {
 }
 

@@ -119,9 +119,9 @@ private:
             *error = QStringLiteral("header line %1: %2").arg(header.lineCount()).arg(what);
         return false;
     }
-    bool takeFormat(const std::vector<QByteArrayView>& words, QString* error);
-    bool takeElement(const std::vector<QByteArrayView>& words, QString* error);
-    bool takeProperty(const std::vector<QByteArrayView>& words, QString* error);
+    bool takeFormat(const std::vector<QByteArrayView>& lineWords, QString* error);
+    bool takeElement(const std::vector<QByteArrayView>& lineWords, QString* error);
+    bool takeProperty(const std::vector<QByteArrayView>& lineWords, QString* error);
 
     PlyHeader header;
     // The names taken so far, of the elements and of the last element's properties, as views of the
@@ -174,36 +174,36 @@ bool PlyHeaderParser::take(QByteArrayView line, QString* error)
     return fail(error, QStringLiteral("unknown keyword %1").arg(quoted(keyword)));
 }
 
-bool PlyHeaderParser::takeFormat(const std::vector<QByteArrayView>& words, QString* error)
+bool PlyHeaderParser::takeFormat(const std::vector<QByteArrayView>& lineWords, QString* error)
 {
     if (formatSeen)
         return fail(error, QStringLiteral("a second format line"));
     if (!header.elementList.empty())
         return fail(error, QStringLiteral("format line after the first element"));
-    if (words.size() != 3)
+    if (lineWords.size() != 3)
         return fail(error, QStringLiteral("a format line holds the format and the version 1.0"));
-    const std::optional<PlyFormat> format = plyFormatFromWord(words[1]);
+    const std::optional<PlyFormat> format = plyFormatFromWord(lineWords[1]);
     if (!format)
         return fail(error,
                     QStringLiteral("unknown format %1 (ascii, binary_little_endian or binary_big_endian)")
-                        .arg(quoted(words[1])));
-    if (words[2] != "1.0")
-        return fail(error, QStringLiteral("unknown format version %1 (1.0)").arg(quoted(words[2])));
+                        .arg(quoted(lineWords[1])));
+    if (lineWords[2] != "1.0")
+        return fail(error, QStringLiteral("unknown format version %1 (1.0)").arg(quoted(lineWords[2])));
     header.dataFormat = *format;
     header.formatLine = header.lineCount() - 1;
     formatSeen = true;
     return true;
 }
 
-bool PlyHeaderParser::takeElement(const std::vector<QByteArrayView>& words, QString* error)
+bool PlyHeaderParser::takeElement(const std::vector<QByteArrayView>& lineWords, QString* error)
 {
-    if (words.size() != 3)
+    if (lineWords.size() != 3)
         return fail(error, QStringLiteral("an element line holds a name and a count"));
     if (!formatSeen)
         return fail(error, QStringLiteral("element before the format line"));
-    if (!elementNames.insert(std::string_view(words[1].data(), std::size_t(words[1].size()))))
-        return fail(error, QStringLiteral("a second element %1").arg(quoted(words[1])));
-    const QByteArrayView count = words[2];
+    if (!elementNames.insert(std::string_view(lineWords[1].data(), std::size_t(lineWords[1].size()))))
+        return fail(error, QStringLiteral("a second element %1").arg(quoted(lineWords[1])));
+    const QByteArrayView count = lineWords[2];
     quint64 rows = 0;
     const auto [end, ec] = std::from_chars(count.data(), count.data() + count.size(), rows);
     if (ec == std::errc::result_out_of_range)
@@ -211,7 +211,7 @@ bool PlyHeaderParser::takeElement(const std::vector<QByteArrayView>& words, QStr
     if (ec != std::errc() || end != count.data() + count.size())
         return fail(error, QStringLiteral("element count %1 is not a number of rows").arg(quoted(count)));
     PlyElement element;
-    element.name = words[1].toByteArray();
+    element.name = lineWords[1].toByteArray();
     element.count = rows;
     element.line = header.lineCount();
     header.elementList.push_back(std::move(element));
@@ -219,34 +219,34 @@ bool PlyHeaderParser::takeElement(const std::vector<QByteArrayView>& words, QStr
     return true;
 }
 
-bool PlyHeaderParser::takeProperty(const std::vector<QByteArrayView>& words, QString* error)
+bool PlyHeaderParser::takeProperty(const std::vector<QByteArrayView>& lineWords, QString* error)
 {
     if (header.elementList.empty())
         return fail(error, QStringLiteral("property before any element"));
     PlyElement& element = header.elementList.back();
     PlyProperty property;
     property.line = header.lineCount();
-    const bool list = words.size() >= 2 && words[1] == "list";
-    if (words.size() != (list ? 5u : 3u))
+    const bool list = lineWords.size() >= 2 && lineWords[1] == "list";
+    if (lineWords.size() != (list ? 5u : 3u))
         return fail(error, list
                                ? QStringLiteral("a list property holds a count type, an item type and a name")
                                : QStringLiteral("a property holds a type and a name"));
-    const QByteArrayView typeWord = words[list ? 3 : 1];
+    const QByteArrayView typeWord = lineWords[list ? 3 : 1];
     const std::optional<PlyType> type = plyTypeFromWord(typeWord);
     if (!type)
         return fail(error, QStringLiteral("unknown type %1").arg(quoted(typeWord)));
     property.type = *type;
     if (list) {
-        const std::optional<PlyType> countType = plyTypeFromWord(words[2]);
+        const std::optional<PlyType> countType = plyTypeFromWord(lineWords[2]);
         if (!countType)
-            return fail(error, QStringLiteral("unknown type %1").arg(quoted(words[2])));
+            return fail(error, QStringLiteral("unknown type %1").arg(quoted(lineWords[2])));
         if (plyTypeIsFloat(*countType))
-            return fail(error,
-                        QStringLiteral("the count of a list has the float type %1").arg(quoted(words[2])));
+            return fail(
+                error, QStringLiteral("the count of a list has the float type %1").arg(quoted(lineWords[2])));
         property.isList = true;
         property.countType = *countType;
     }
-    const QByteArrayView name = words.back();
+    const QByteArrayView name = lineWords.back();
     property.name = name.toByteArray();
     if (!propertyNames.insert(std::string_view(name.data(), std::size_t(name.size()))))
         return fail(error, QStringLiteral("a second property %1 in element %2")

@@ -67,8 +67,8 @@ void setSurfel(SurfelInterface* surfel, const PlyVertex& v)
 
 } // namespace
 
-PlyModel::PlyModel(PlyHeader header, PlyVertexLayout layout)
-    : header(std::move(header)), layout(std::move(layout))
+PlyModel::PlyModel(PlyHeader header_, PlyVertexLayout layout_)
+    : header(std::move(header_)), layout(std::move(layout_))
 {
 }
 
@@ -275,12 +275,12 @@ unsigned PlyModel::vertexCount() const
     return unsigned(header.elements()[layout.element()].count);
 }
 
-bool PlyModel::write(const QString& path, const Object& object, PlyFormat target, QString* error,
+bool PlyModel::write(const QString& path, const Object& source, PlyFormat target, QString* error,
                      Estimates estimates, const Progress& progress) const
 {
     if (progress)
         progress(0);
-    const unsigned surfels = object.getSurfelCollection()->getNofSurfels();
+    const unsigned surfels = source.getSurfelCollection()->getNofSurfels();
     if (surfels != vertexCount())
         return fail(error, QStringLiteral("the object has %1 surfels, the file %2 vertices")
                                .arg(StringTools::groupedDigits(surfels))
@@ -294,7 +294,7 @@ bool PlyModel::write(const QString& path, const Object& object, PlyFormat target
     out.append(headerText.constData(), std::size_t(headerText.size()));
     for (int i = 0; i < int(spans.size()); ++i) {
         if (i == layout.element())
-            writeVertices(out, saved, object, progress);
+            writeVertices(out, saved, source, progress);
         else
             writeElement(out, i);
     }
@@ -332,12 +332,12 @@ void PlyModel::writeElement(PlyRowWriter& out, int index) const
     }
 }
 
-void PlyModel::writeVertices(PlyRowWriter& out, const PlyVertexLayout& saved, const Object& object,
+void PlyModel::writeVertices(PlyRowWriter& out, const PlyVertexLayout& saved, const Object& source,
                              const Progress& progress) const
 {
     const PlyElement& e = header.elements()[layout.element()];
     const Span& span = spans[layout.element()];
-    const SurfelCollection* surfels = object.getSurfelCollection();
+    const SurfelCollection* surfels = source.getSurfelCollection();
     const std::size_t count = vertexCount();
     const bool swapped = plyFormatIsSwapped(format());
     PlyProgress report(progress, count, 0, 99);

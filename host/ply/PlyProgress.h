@@ -9,8 +9,8 @@
 class PlyProgress final
 {
 public:
-    PlyProgress(const std::function<void(int)>& callback, std::uint64_t total, int from = 0, int to = 100)
-        : callback(callback), total(total), from(from), to(to), last(from)
+    PlyProgress(const std::function<void(int)>& callback_, std::uint64_t total_, int from_ = 0, int to_ = 100)
+        : callback(callback_), total(total_), from(from_), to(to_), last(from_)
     {
     }
 

@@ -10,8 +10,8 @@ namespace {
 constexpr qsizetype bufferSize = qsizetype(1) << 20;
 }
 
-PlyRowWriter::PlyRowWriter(QIODevice* device, PlyFormat format, QByteArray lineEnd)
-    : device(device), target(format), swapped(plyFormatIsSwapped(format)), lineEnd(std::move(lineEnd))
+PlyRowWriter::PlyRowWriter(QIODevice* device_, PlyFormat format, QByteArray lineEnd_)
+    : device(device_), target(format), swapped(plyFormatIsSwapped(format)), lineEnd(std::move(lineEnd_))
 {
     buffer.reserve(bufferSize + 4096);
 }

@@ -26,8 +26,9 @@ bool fail(QString* error, const QString& message)
 
 } // namespace
 
-PlyStreamColorizer::PlyStreamColorizer(std::unique_ptr<QFile> input, PlyHeader header, PlyVertexLayout layout)
-    : input(std::move(input)), header(std::move(header)), layout(layout.appending(false))
+PlyStreamColorizer::PlyStreamColorizer(std::unique_ptr<QFile> input_, PlyHeader header_,
+                                       PlyVertexLayout layout_)
+    : input(std::move(input_)), header(std::move(header_)), layout(layout_.appending(false))
 {
 }
 

@@ -21,8 +21,8 @@ QString shown(std::string_view token)
 
 } // namespace
 
-PlyTextReader::PlyTextReader(const char* text, std::size_t size, int firstLine)
-    : text(text), size(size), nextLine(firstLine)
+PlyTextReader::PlyTextReader(const char* text_, std::size_t size_, int firstLine)
+    : text(text_), size(size_), nextLine(firstLine)
 {
 }
 

@@ -141,7 +141,7 @@ bool plyParse(std::string_view token, PlyType type, double* value)
         *value = d;
         return true;
     }
-    long long i;
+    long long i = 0;
     const auto [at, ec] = std::from_chars(begin, end, i);
     const Range range = integerRange(type);
     if (ec != std::errc() || at != end || double(i) < range.low || double(i) > range.high)

@@ -19,7 +19,7 @@ public:
     };
 
     // renderer is not owned and must outlive the drag.
-    explicit CameraDrag(Renderer* renderer) : renderer(renderer) {}
+    explicit CameraDrag(Renderer* renderer_) : renderer(renderer_) {}
     ~CameraDrag();
     CameraDrag(const CameraDrag&) = delete;
     CameraDrag& operator=(const CameraDrag&) = delete;

@@ -8,8 +8,8 @@
 #include <QPainter>
 #include <QWheelEvent>
 
-RendererWidget::RendererWidget(Renderer* renderer, QWidget* parent)
-    : QWidget(parent), renderer(renderer), cameraGesture(renderer)
+RendererWidget::RendererWidget(Renderer* renderer_, QWidget* parent)
+    : QWidget(parent), renderer(renderer_), cameraGesture(renderer_)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);

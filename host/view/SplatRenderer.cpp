@@ -509,15 +509,15 @@ struct BandLists
             lists[band].advance(largeRecords);
         }
     }
-    // Appends small splat to the lists of bands first and last (the same or the next band) if keep; written
-    // to the first band's list either way.
-    [[gnu::always_inline]] void appendSmall(const Splat& splat, int first, int last, bool keep) const
+    // Appends small splat to the lists of bands first and lastBand (the same or the next band) if keep;
+    // written to the first band's list either way.
+    [[gnu::always_inline]] void appendSmall(const Splat& splat, int first, int lastBand, bool keep) const
     {
         *lists[first].room(1) = splat;
         lists[first].advance(keep);
-        if (last != first && keep) [[unlikely]] {
-            *lists[last].room(1) = splat;
-            lists[last].advance(1);
+        if (lastBand != first && keep) [[unlikely]] {
+            *lists[lastBand].room(1) = splat;
+            lists[lastBand].advance(1);
         }
     }
 };
@@ -1161,22 +1161,22 @@ void SplatRenderer::Scratch::setUp(const Projection& view, std::size_t threads)
     const LaneProjection lanes = laneProjectionOf(view);
     forEachItem(threads, blocks.size(), [&](std::size_t worker, std::size_t b) {
         const Block& block = blocks[b];
-        Worker& scratch = workers[worker];
+        Worker& own = workers[worker];
         Run* const blockRuns = &runs[b * std::size_t(bands)];
         for (int band = 0; band < bands; ++band)
-            blockRuns[band].begin = scratch.bandLists[std::size_t(band)].size();
-        wideRuns[b].begin = scratch.wide.size();
+            blockRuns[band].begin = own.bandLists[std::size_t(band)].size();
+        wideRuns[b].begin = own.wide.size();
         const DrawnSurfels& object = objects[block.object];
-        const BandLists lists{scratch.bandLists.data(), &scratch.wide, &scratch.last, shift, bands};
+        const BandLists lists{own.bandLists.data(), &own.wide, &own.last, shift, bands};
         if (object.subset.surfels)
             setUpBlock(object, SubsetSurfels{object.subset}, block.first, block.end, view, lanes, lists,
-                       scratch.facing.data());
+                       own.facing.data());
         else
             setUpBlock(object, AllSurfels{*object.surfels}, block.first, block.end, view, lanes, lists,
-                       scratch.facing.data());
+                       own.facing.data());
         for (int band = 0; band < bands; ++band)
-            blockRuns[band].end = scratch.bandLists[std::size_t(band)].size();
-        wideRuns[b].end = scratch.wide.size();
+            blockRuns[band].end = own.bandLists[std::size_t(band)].size();
+        wideRuns[b].end = own.wide.size();
         blockWorkers[b] = std::uint32_t(worker);
     });
 }

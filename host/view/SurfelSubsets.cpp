@@ -121,7 +121,7 @@ bool finite(const Vector3D& p)
 class Grid
 {
 public:
-    Grid(const Vector3D& low, double extent) : low(low)
+    Grid(const Vector3D& low_, double extent) : low(low_)
     {
         constexpr double cells = double(1u << fineBits);
         scale = extent > 0.0 ? float((cells - 1.0) / extent) : 0.0f;

@@ -76,8 +76,8 @@ QByteArray fourPoints(bool binary, bool colours)
         for (float value : rows[v])
             fields << QString::number(value);
         if (colours)
-            for (unsigned char c : rgb)
-                fields << QString::number(c);
+            for (unsigned char channel : rgb)
+                fields << QString::number(channel);
         bytes += fields.join(' ').toLatin1() + "\n";
     }
     return bytes;

@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileFile{"NegativeColour",
                     "TEXTURES\n1 PerlinNoiseColorTexture P 0 -1 0 255 255 255 0 2 8 0 2 0\n0 \nVTT\n0\n", 2,
                     "Error in texture 1 of the file: P: colour components must be 0 to 255"}),
-    [](const ::testing::TestParamInfo<HostileFile>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<HostileFile>& test) { return std::string(test.param.name); });
 #undef HEAD
 
 TEST_F(SceneFileReader, TheExampleCutAtAnyByteFailsCleanlyOrReadsWhole)

@@ -99,7 +99,9 @@ std::vector<ClaimCase> claimCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Primitives, PrimitiveClaimBox, ::testing::ValuesIn(claimCases()),
-                         [](const ::testing::TestParamInfo<ClaimCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ClaimCase>& test) {
+                             return std::string(test.param.name);
+                         });
 
 // A field that may be zero or more anywhere gives no box: it is evaluated everywhere.
 TEST(ClaimBox, FieldsWithoutABoundGiveNone)

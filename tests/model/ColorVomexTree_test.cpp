@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RemovalCase{"P2", "U(P3,P1)", "P3", "U(U(P4,P3),P1)"},
                       // P1 hangs off the root: the rest becomes the root and the insertion point.
                       RemovalCase{"P1", "U(P3,P2)", "root", "U(P4,U(P3,P2))"}),
-    [](const auto& info) { return std::string("Remove") + info.param.removed; });
+    [](const auto& test) { return std::string("Remove") + test.param.removed; });
 
 TEST(ColorVomexTree, RemovingTheOnlyPrimitiveEmptiesTheTree)
 {

@@ -391,7 +391,7 @@ TEST(SurfelColoringIndexTest, BlocksAreThoseOfAPlainStableSortByCode)
         {"large, not finite among finite", withNotFinite(randomPositions(400001, 8), 1013)},
     };
     enum class Start { WhenColoured, Prepared, PreparedThenMoved };
-    ColorAttribute grey(160, 160, 160);
+    ColorAttribute lightGrey(160, 160, 160);
     for (const Case& c : cases)
         for (const Start start : {Start::WhenColoured, Start::Prepared, Start::PreparedThenMoved}) {
             SCOPED_TRACE(c.name + (start == Start::WhenColoured ? "" : start == Start::Prepared ? ", prepared"
@@ -413,7 +413,7 @@ TEST(SurfelColoringIndexTest, BlocksAreThoseOfAPlainStableSortByCode)
                 move();
             for (const char* step : {"first", "after some moved"}) {
                 SCOPED_TRACE(step);
-                coloring.colorAll(&surfels, {}, UnclaimedColors(&grey, nullptr));
+                coloring.colorAll(&surfels, {}, UnclaimedColors(&lightGrey, nullptr));
                 const PlainIndex plain = plainIndex(positions);
                 EXPECT_EQ(coloring.blockOrder(), plain.order);
                 EXPECT_EQ(coloring.blockList().size(), plain.blocks.size());

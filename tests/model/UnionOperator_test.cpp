@@ -11,8 +11,8 @@ namespace {
 class FixedPrimitive final : public VomexPrimitive
 {
 public:
-    FixedPrimitive(const QString& name, double value, VomexTexture* texture)
-        : VomexPrimitive(name, texture), value(value)
+    FixedPrimitive(const QString& name_, double value_, VomexTexture* texture_)
+        : VomexPrimitive(name_, texture_), value(value_)
     {
     }
     double getValue(const Vector3D&) const override { return value; }

@@ -138,6 +138,6 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{"noise", "phaseBox", -5000, 5000, 1, 0, "0.00"},
                       FieldCase{"noise", "frequencyBox", -5000, 5000, 1, 0, "0.00"},
                       FieldCase{"noise", "amplitudeBox", -5000, 5000, 1, 0, "0.00"}),
-    [](const auto& info) { return std::string(info.param.panel) + "_" + info.param.field; });
+    [](const auto& test) { return std::string(test.param.panel) + "_" + test.param.field; });
 
 } // namespace

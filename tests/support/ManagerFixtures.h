@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -190,10 +191,13 @@ public:
     // The image the view shows, with what the managers drew on it, and the last frame without it.
     QImage canvas() const { return *view->canvas(); }
     QImage frameImage() const { return renderer->getFrameBuffer()->image(); }
-    // The pixel of a scene point under the last frame's camera.
+    // The pixel of a scene point under the last frame's camera; (-1, -1), off the view, for a point no pixel
+    // shows (one in the eye's plane projects to infinity, which no int holds).
     QPoint pixelAt(const Vector3D& point) const
     {
         const Vector3D p = renderer->frameCamera().project(point);
+        if (!(std::fabs(p.x()) < 1e9f && std::fabs(p.y()) < 1e9f))
+            return {-1, -1};
         return {int(p.x()), int(p.y())};
     }
 

@@ -41,7 +41,7 @@ class ModalDialogAnswerer final
 public:
     using Answer = std::function<void(QWidget* dialog)>;
 
-    explicit ModalDialogAnswerer(std::vector<Answer> answers) : answers(std::move(answers))
+    explicit ModalDialogAnswerer(std::vector<Answer> answers_) : answers(std::move(answers_))
     {
         QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
         QObject::connect(&timer, &QTimer::timeout, [this] { poll(); });

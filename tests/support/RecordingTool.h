@@ -22,8 +22,8 @@
 class RecordingTool final : public ToolInterface
 {
 public:
-    explicit RecordingTool(const QString& name, bool available = true)
-        : name(name), available(available), panel(std::make_unique<QLabel>(name))
+    explicit RecordingTool(const QString& name_, bool available_ = true)
+        : name(name_), available(available_), panel(std::make_unique<QLabel>(name_))
     {
     }
 

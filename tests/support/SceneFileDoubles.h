@@ -10,7 +10,7 @@
 class ObjectMakingFactory final : public NodeFactory
 {
 public:
-    explicit ObjectMakingFactory(bool makeObjects) : makeObjects(makeObjects) {}
+    explicit ObjectMakingFactory(bool makeObjects_) : makeObjects(makeObjects_) {}
 
     VomexPrimitive* createPrimitive(const QString& kind) override { return nodes.createPrimitive(kind); }
     VomexOperator* createOperator(const QString& kind) override { return nodes.createOperator(kind); }

@@ -11,7 +11,7 @@
 class StreamCapture final
 {
 public:
-    explicit StreamCapture(std::FILE* stream) : stream(stream), descriptor(fileno(stream))
+    explicit StreamCapture(std::FILE* stream_) : stream(stream_), descriptor(fileno(stream_))
     {
         std::fflush(stream);
         file = std::tmpfile();

@@ -84,7 +84,7 @@ struct GridField
     int n;
     std::vector<double> values;
 
-    explicit GridField(int n, double value = 1.0) : n(n), values((n + 1) * (n + 1) * (n + 1), value) {}
+    explicit GridField(int n_, double value = 1.0) : n(n_), values((n_ + 1) * (n_ + 1) * (n_ + 1), value) {}
     double& at(int i, int j, int k) { return values[(i * (n + 1) + j) * (n + 1) + k]; }
     double operator()(const Point& p) const
     {

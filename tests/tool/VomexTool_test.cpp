@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IgnoredPress{"BlockRight", "block", Qt::RightButton, {}},
                       IgnoredPress{"ConvPointCtrl", "convpoint", Qt::LeftButton, Qt::ControlModifier},
                       IgnoredPress{"ConvPointMiddle", "convpoint", Qt::MiddleButton, {}}),
-    [](const ::testing::TestParamInfo<IgnoredPress>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<IgnoredPress>& test) { return std::string(test.param.name); });
 
 TEST_F(VomexToolTest, AGestureThatDoesNotMoveSaysItIsTooSmall)
 {

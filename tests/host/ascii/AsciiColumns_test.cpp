@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"1 2 3 0 0 1 7.5 10 20 30", "4 5 6 0.6 0.8 0 8.5 40 50 60"},
                    "x y z nx ny nz s r g b"},
         ValuesCase{"XyzScalarsRgb", {"1 2 3 1 2 10 20 30", "4 5 6 3 4 40 50 60"}, "x y z s s r g b"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(AsciiColumnsOfNames, NamesDecideInAnyCaseAndOrder)
 {

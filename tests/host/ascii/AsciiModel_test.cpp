@@ -259,7 +259,7 @@ TEST_P(AsciiModelDialects, ReadsTheFileAndWritesItBackChangingOnlyTheColours)
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, AsciiModelDialects, ::testing::ValuesIn(dialects),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Files another point-cloud program wrote from one cloud of 24 points, with each option of its ASCII export:
 // the default (blanks, 12 decimals, x y z r g b intensity nx ny nz), a header of names with commas, a header
@@ -380,8 +380,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ExportCase{"float-colours-alpha.csv", "x y z r g b s s nx ny nz", 1, true},
                       ExportCase{"float-colours.pts", "x y z r g b s nx ny nz", 0, true},
                       ExportCase{"no-colours.txt", "x y z s", 1, false}),
-    [](const auto& info) {
-        std::string name = info.param.file;
+    [](const auto& test) {
+        std::string name = test.param.file;
         std::replace_if(
             name.begin(), name.end(), [](char ch) { return !std::isalnum(ch); }, '_');
         return name;
@@ -475,7 +475,7 @@ TEST_P(AsciiModelHostile, RefusesTheFileNamingTheLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, AsciiModelHostile, ::testing::ValuesIn(hostileCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(AsciiModelTest, TakesTheSuffixesOfPointFilesInAnyCase)
 {

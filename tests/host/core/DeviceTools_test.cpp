@@ -17,7 +17,7 @@ namespace {
 class NearlyFullDevice final : public QIODevice
 {
 public:
-    NearlyFullDevice(qint64 room, qint64 chunk) : room(room), chunk(chunk) { open(QIODevice::WriteOnly); }
+    NearlyFullDevice(qint64 room_, qint64 chunk_) : room(room_), chunk(chunk_) { open(QIODevice::WriteOnly); }
     QByteArray written;
 
 protected:

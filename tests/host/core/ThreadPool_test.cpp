@@ -91,7 +91,7 @@ TEST(ParallelFor, OneBlockRunsOnTheCallingThreadAlone)
 class Rendezvous
 {
 public:
-    explicit Rendezvous(std::size_t expected) : expected(expected) {}
+    explicit Rendezvous(std::size_t expected_) : expected(expected_) {}
     void arrive()
     {
         std::unique_lock lock(mutex);

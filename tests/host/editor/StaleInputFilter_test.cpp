@@ -53,9 +53,9 @@ protected:
     void postMouse(QEvent::Type type, QWidget* on, Qt::MouseButtons buttons)
     {
         const QPointF at = on->mapTo(&window, on->rect().center());
-        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButton pressed = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
         QCoreApplication::postEvent(window.windowHandle(), new QMouseEvent(type, at, window.mapToGlobal(at),
-                                                                           button, buttons, Qt::NoModifier));
+                                                                           pressed, buttons, Qt::NoModifier));
     }
     void postClick(QWidget* on)
     {

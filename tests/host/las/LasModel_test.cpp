@@ -111,7 +111,7 @@ TEST_P(LasModelRoundTrip, KeepsEveryByteButTheNewColours)
 }
 
 INSTANTIATE_TEST_SUITE_P(VersionsAndPointFormats, LasModelRoundTrip, ::testing::ValuesIn(lasTestVariants()),
-                         [](const auto& info) { return info.param.name(); });
+                         [](const auto& test) { return test.param.name(); });
 
 TEST_F(LasModelTest, NamesTheObjectAfterTheFileAndHandsItOverOnce)
 {
@@ -359,6 +359,6 @@ TEST_P(LasModelHostile, IsRefusedWithItsMessage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LasModelHostile, ::testing::ValuesIn(hostileCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace

@@ -82,9 +82,9 @@ INSTANTIATE_TEST_SUITE_P(VariantsAndChunks, LasStreamColorizerVariants,
                          ::testing::Combine(::testing::ValuesIn(lasTestVariants()),
                                             ::testing::Values(std::size_t(1), std::size_t(4),
                                                               std::size_t(65536))),
-                         [](const auto& info) {
-                             return std::get<0>(info.param).name() + "_" +
-                                    std::to_string(std::get<1>(info.param));
+                         [](const auto& test) {
+                             return std::get<0>(test.param).name() + "_" +
+                                    std::to_string(std::get<1>(test.param));
                          });
 
 // A file of several MiB goes through the buffers in pieces, the EVLRs after the points too; the progress

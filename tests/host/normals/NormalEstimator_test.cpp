@@ -182,8 +182,8 @@ Estimated estimated(const std::vector<Vector3D>& positions)
 class DiscIndex final
 {
 public:
-    DiscIndex(const std::vector<Vector3D>& centers, const std::vector<float>& radii)
-        : centers(centers), radii(radii), cell(*std::max_element(radii.begin(), radii.end()))
+    DiscIndex(const std::vector<Vector3D>& centers_, const std::vector<float>& radii_)
+        : centers(centers_), radii(radii_), cell(*std::max_element(radii_.begin(), radii_.end()))
     {
         for (std::uint32_t i = 0; i < centers.size(); ++i)
             cells.push_back({key(centers[i], 0, 0, 0), i});
@@ -419,8 +419,8 @@ TEST_P(DegenerateInput, GetsUnitNormalsAndPositiveRadii)
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, DegenerateInput, ::testing::ValuesIn(degenerateCases),
-                         [](const ::testing::TestParamInfo<DegenerateCase>& info) {
-                             return info.param.name;
+                         [](const ::testing::TestParamInfo<DegenerateCase>& test) {
+                             return test.param.name;
                          });
 
 TEST(NormalEstimator, NothingToEstimateIsNoWork)

@@ -142,10 +142,10 @@ TEST_P(PlyModelRoundTrip, KeepsEverythingButTheNewColoursAndAppendsWhatWasMissin
 INSTANTIATE_TEST_SUITE_P(VariantsAndFormats, PlyModelRoundTrip,
                          ::testing::Combine(::testing::ValuesIn(testVariants),
                                             ::testing::ValuesIn(allFormats), ::testing::ValuesIn(allFormats)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    formatName(std::get<1>(info.param)) + "To" +
-                                    formatName(std::get<2>(info.param));
+                         [](const auto& test) {
+                             return std::string(std::get<0>(test.param).name) + "_" +
+                                    formatName(std::get<1>(test.param)) + "To" +
+                                    formatName(std::get<2>(test.param));
                          });
 
 // Without estimates a file gains its colours only; a file with colours then comes back byte for byte when
@@ -182,9 +182,9 @@ TEST_P(PlyModelUnchanged, WritesTheFileBackAsItWas)
 INSTANTIATE_TEST_SUITE_P(VariantsAndFormats, PlyModelUnchanged,
                          ::testing::Combine(::testing::ValuesIn(testVariants),
                                             ::testing::ValuesIn(allFormats)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    formatName(std::get<1>(info.param));
+                         [](const auto& test) {
+                             return std::string(std::get<0>(test.param).name) + "_" +
+                                    formatName(std::get<1>(test.param));
                          });
 
 // An ascii file keeps its blanks and line ends where nothing changed; a changed colour rewrites its row only.
@@ -578,6 +578,6 @@ TEST_P(PlyModelHostile, IsRefusedWithItsMessage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PlyModelHostile, ::testing::ValuesIn(hostileCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace

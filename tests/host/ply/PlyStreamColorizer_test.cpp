@@ -105,10 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::ValuesIn(testVariants),
                        ::testing::Values(PlyFormat::BinaryLittleEndian, PlyFormat::BinaryBigEndian),
                        ::testing::Values(std::size_t(1), std::size_t(3), std::size_t(65536))),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) +
-               (std::get<1>(info.param) == PlyFormat::BinaryBigEndian ? "_Big_" : "_Little_") +
-               std::to_string(std::get<2>(info.param));
+    [](const auto& test) {
+        return std::string(std::get<0>(test.param).name) +
+               (std::get<1>(test.param) == PlyFormat::BinaryBigEndian ? "_Big_" : "_Little_") +
+               std::to_string(std::get<2>(test.param));
     });
 
 // Elements of several MiB go through the copy buffer in pieces; list counts of four bytes are cut by its end.

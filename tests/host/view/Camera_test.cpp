@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const Vector3D& b, const Vector3D& a) { EXPECT_LT(a.z(), b.z()); }},
         MoveCase{"ZoomOut", [](Camera& c) { c.zoom(-2, 400, 300); },
                  [](const Vector3D& b, const Vector3D& a) { EXPECT_GT(a.z(), b.z()); }}),
-    [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<MoveCase>& test) { return std::string(test.param.name); });
 
 TEST(Camera, PanMovesTheTargetPlaneByThePixelsDragged)
 {

@@ -178,27 +178,27 @@ TEST_F(RendererTest, AFullFrameAfterAChangeIsTheFullFrameOfTheSceneNow)
     };
     const Case cases[] = {
         {"colours",
-         [](Scene& scene, Object& o) {
-             everySeventh(o, [&](SurfelInterface* s) { scene.setSurfelDiffuseColor(s, 0xFF2080FFu, false); });
+         [](Scene& target, Object& o) {
+             everySeventh(o, [&](SurfelInterface* s) { target.setSurfelDiffuseColor(s, 0xFF2080FFu, false); });
          }},
         {"positions",
-         [](Scene& scene, Object& o) {
+         [](Scene& target, Object& o) {
              everySeventh(o, [&](SurfelInterface* s) {
-                 scene.setSurfelPosition(s, s->getPosition() + Vector3D(9.0f, 0.0f, 0.0f), false);
+                 target.setSurfelPosition(s, s->getPosition() + Vector3D(9.0f, 0.0f, 0.0f), false);
              });
          }},
         {"normals",
-         [](Scene& scene, Object& o) {
-             everySeventh(o, [&](SurfelInterface* s) { scene.setSurfelNormal(s, s->getNormal() * -1.0f, false); });
+         [](Scene& target, Object& o) {
+             everySeventh(o, [&](SurfelInterface* s) { target.setSurfelNormal(s, s->getNormal() * -1.0f, false); });
          }},
         {"radii",
-         [](Scene& scene, Object& o) {
-             everySeventh(o, [&](SurfelInterface* s) { scene.setSurfelRadius(s, s->getRadius() * 4.0f, false); });
+         [](Scene& target, Object& o) {
+             everySeventh(o, [&](SurfelInterface* s) { target.setSurfelRadius(s, s->getRadius() * 4.0f, false); });
          }},
         {"object position", [](Scene&, Object& o) { o.setPosition({5.0f, 3.0f, 0.0f}, false); }},
         {"object added",
-         [](Scene& scene, Object&) {
-             scene.addObject(SampleObject::createSphere("ball", 2000, 30.0f), false, false);
+         [](Scene& target, Object&) {
+             target.addObject(SampleObject::createSphere("ball", 2000, 30.0f), false, false);
          }},
     };
     for (const Case& c : cases) {

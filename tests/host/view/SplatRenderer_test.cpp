@@ -376,10 +376,10 @@ TEST_P(SplatRendererSphereTest, ASphereFittedToTheViewIsClosedAndShadedTowardsIt
 INSTANTIATE_TEST_SUITE_P(Views, SplatRendererSphereTest,
                          ::testing::Values(SphereView{200000, 1024, 768}, SphereView{1000000, 1024, 768},
                                            SphereView{200000, 641, 483}, SphereView{20000, 97, 61}),
-                         [](const auto& info) {
-                             return std::to_string(info.param.surfels) + "surfels" +
-                                    std::to_string(info.param.width) + "x" +
-                                    std::to_string(info.param.height);
+                         [](const auto& test) {
+                             return std::to_string(test.param.surfels) + "surfels" +
+                                    std::to_string(test.param.width) + "x" +
+                                    std::to_string(test.param.height);
                          });
 
 TEST_F(SplatRendererTest, AFrameDrawnOnOneThreadEqualsOneDrawnOnAllCores)
@@ -904,7 +904,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, SplatRendererOverTest,
                                            OverCase{"ObjectRemoved", Change::ObjectRemoved},
                                            OverCase{"SurfelAdded", Change::SurfelAdded},
                                            OverCase{"ReducedFrameLast", Change::ReducedFrameLast}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A frame buffer this renderer never drew a full frame into is drawn anew.
 TEST_F(SplatRendererTest, AFrameNeverDrawnInFullIsDrawnAnewOver)
