@@ -1,5 +1,6 @@
 #include "StaleInputFilter.h"
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -85,6 +87,27 @@ protected:
     int clicks = 0;
 };
 
+// The longest time the event loop took to come round while it lives, measured by a timer that ticks as
+// often as it can.
+class LongestLoopGap final
+{
+public:
+    LongestLoopGap()
+    {
+        ticks.setInterval(5);
+        QObject::connect(&ticks, &QTimer::timeout,
+                         [this] { longest = std::max(longest, sinceTick.restart()); });
+        ticks.start();
+        sinceTick.start();
+    }
+    qint64 ms() const { return std::max(longest, sinceTick.elapsed()); }
+
+private:
+    QTimer ticks;
+    QElapsedTimer sinceTick;
+    qint64 longest = 0;
+};
+
 TEST_F(StaleInputFilterTest, AClickMadeWhileTheWindowWasFrozenIsDroppedAndOneMadeInAMomentKept)
 {
     struct Case
@@ -96,14 +119,35 @@ TEST_F(StaleInputFilterTest, AClickMadeWhileTheWindowWasFrozenIsDroppedAndOneMad
     const Case cases[] = {{"no block", 0, 1},
                           {"a block too short to notice", StaleInputFilter::blockedMs / 5, 1},
                           {"a long block", StaleInputFilter::blockedMs + 150, 0}};
+    // A click must be kept when the loop came round within the threshold less a heartbeat. On a loaded
+    // machine the test itself may stall longer, and the filter then rightly drops the click: such a try
+    // shows nothing, and is made again.
+    const qint64 stalled = StaleInputFilter::blockedMs - 100;
     for (const Case& c : cases) {
-        clicks = 0;
-        blockWith(c.blockMs, [&] { postClick(button); });
-        EXPECT_EQ(clicks, c.clicks) << c.name;
-        // What comes after the frozen time is the user's again.
-        postClick(button);
-        QTest::qWait(50);
-        EXPECT_EQ(clicks, c.clicks + 1) << c.name;
+        bool shown = false;
+        for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
+            clicks = 0;
+            qint64 duringGap = 0, afterGap = 0;
+            {
+                const LongestLoopGap gap;
+                blockWith(c.blockMs, [&] { postClick(button); });
+                duringGap = gap.ms();
+            }
+            const int during = clicks;
+            // What comes after the frozen time is the user's again.
+            {
+                const LongestLoopGap gap;
+                postClick(button);
+                QTest::qWait(50);
+                afterGap = gap.ms();
+            }
+            if ((c.clicks > 0 && duringGap > stalled) || afterGap > stalled)
+                continue;
+            shown = true;
+            EXPECT_EQ(during, c.clicks) << c.name;
+            EXPECT_EQ(clicks, c.clicks + 1) << c.name;
+        }
+        EXPECT_TRUE(shown) << c.name << ": the test's event loop stalled in every try";
     }
 }
 
