@@ -38,20 +38,23 @@ bool hasOption(int argc, char** argv, const char* name)
 // The editor's options, added to parser.
 struct Options
 {
-    QCommandLineOption screenshot{QStringLiteral("screenshot"),
-                                  QStringLiteral("Draw the view offscreen, write it to <file> (PNG) and exit."),
-                                  QStringLiteral("file")};
+    QCommandLineOption screenshot{
+        QStringLiteral("screenshot"),
+        QStringLiteral("Draw the view offscreen, write it to <file> (PNG) and exit."),
+        QStringLiteral("file")};
     QCommandLineOption listTools{QStringLiteral("list-tools"),
                                  QStringLiteral("Load the tool plug-ins, print their names and exit.")};
     QCommandLineOption pluginDir{QStringLiteral("plugin-dir"),
-                                 QStringLiteral("Also load the tool plug-ins (*.so) of <dir>."), QStringLiteral("dir")};
+                                 QStringLiteral("Also load the tool plug-ins (*.so) of <dir>."),
+                                 QStringLiteral("dir")};
 
     explicit Options(QCommandLineParser& parser)
     {
-        parser.setApplicationDescription(QStringLiteral(
-            "Vomex, an editor of point-sampled surfaces.\n"
-            "Tool plug-ins are loaded from the folder beside the editor's libraries, then from each folder of "
-            "VOMEX_PLUGIN_PATH (separated by colons), then from --plugin-dir."));
+        parser.setApplicationDescription(
+            QStringLiteral("Vomex, an editor of point-sampled surfaces.\n"
+                           "Tool plug-ins are loaded from the folder beside the editor's libraries, then "
+                           "from each folder of "
+                           "VOMEX_PLUGIN_PATH (separated by colons), then from --plugin-dir."));
         parser.addHelpOption();
         parser.addVersionOption();
         parser.addOptions({screenshot, listTools, pluginDir});
@@ -78,7 +81,8 @@ std::optional<int> answerWithoutDisplay(int argc, char** argv)
     QCommandLineParser parser;
     const Options options(parser);
     if (!parser.parse(QCoreApplication::arguments())) {
-        std::fprintf(stderr, "vomex: %s\n\n%s", qPrintable(parser.errorText()), qPrintable(parser.helpText()));
+        std::fprintf(stderr, "vomex: %s\n\n%s", qPrintable(parser.errorText()),
+                     qPrintable(parser.helpText()));
         return 2;
     }
     if (parser.isSet(QStringLiteral("help"))) {

@@ -25,9 +25,9 @@ int run(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(VOMEX_VERSION));
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Colours the built-in sample object with a tree of textured spheres and blocks and prints "
-                       "the number of surfels each colour got."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Colours the built-in sample object with a tree of textured spheres and blocks and prints "
+        "the number of surfels each colour got."));
     parser.addHelpOption();
     parser.addVersionOption();
     if (!parser.parse(QCoreApplication::arguments()) || !parser.positionalArguments().isEmpty()) {

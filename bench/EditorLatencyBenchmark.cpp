@@ -47,7 +47,8 @@ struct Session
             qFatal("the window was not shown");
         tool->getToolButton()->click();
         QObject::connect(window->renderer(), &Renderer::frameRendered, [this] { rendered = true; });
-        QObject::connect(window->view(), &RendererWidget::repainted, [this] { painted = painted || rendered; });
+        QObject::connect(window->view(), &RendererWidget::repainted,
+                         [this] { painted = painted || rendered; });
         settle();
     }
     // Twenty primitives on the part of the sphere that faces the viewer, spheres and blocks in turn.
@@ -160,8 +161,8 @@ void BM_FirstStroke(benchmark::State& state)
         state.PauseTiming();
         Session session(unsigned(state.range(0)));
         session.choose("sphere");
-        // A user aims a first stroke for a second or more after choosing the tool, while the object's colouring
-        // index is made.
+        // A user aims a first stroke for a second or more after choosing the tool, while the object's
+        // colouring index is made.
         QTest::qWait(1500);
         const QPoint at = session.center() + QPoint(40, 30), drag(18, 10);
         session.pressAndDrag(at, drag);
@@ -184,7 +185,12 @@ BENCHMARK(BM_ReleaseToFrame)
     ->Arg(1000000)
     ->Arg(10000000);
 // Each iteration makes a new window and object: a few are enough.
-BENCHMARK(BM_FirstStroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(1000000)->Arg(10000000);
+BENCHMARK(BM_FirstStroke)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Arg(1000000)
+    ->Arg(10000000);
 
 int main(int argc, char** argv)
 {

@@ -17,8 +17,8 @@ struct PlainSphereOrBlock
 
 // The colours a tree of these primitives gives the points, newest (first) primitive first, on one thread,
 // with no virtual call and no host call; unclaimed points are grey.
-inline void plainColors(const std::vector<Vector3D>& positions, const std::vector<PlainSphereOrBlock>& primitives,
-                        std::vector<unsigned>& out)
+inline void plainColors(const std::vector<Vector3D>& positions,
+                        const std::vector<PlainSphereOrBlock>& primitives, std::vector<unsigned>& out)
 {
     for (std::size_t i = 0; i < positions.size(); ++i) {
         const Vector3D p = positions[i];

@@ -1,5 +1,5 @@
-// Reading PLY headers near the 16 MiB header limit: one element of 400,000 properties, and 300,000 elements of
-// one property each. Every name is checked against the earlier ones, so these show whether the checks stay
+// Reading PLY headers near the 16 MiB header limit: one element of 400,000 properties, and 300,000 elements
+// of one property each. Every name is checked against the earlier ones, so these show whether the checks stay
 // linear in the header's size. The time is that of one read.
 #include "PlyHeader.h"
 

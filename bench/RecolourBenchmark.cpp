@@ -51,7 +51,8 @@ struct Session
         SimpleColorTexture* t = textures.back().get();
         if (i % 2 == 0) {
             const float r = size(random);
-            return {new SpherePrimitive(QString("S%1").arg(i), at, r, t), {true, at, {r, 0, 0}, t->colorAt({})}};
+            return {new SpherePrimitive(QString("S%1").arg(i), at, r, t),
+                    {true, at, {r, 0, 0}, t->colorAt({})}};
         }
         const Vector3D edges(size(random), size(random), size(random));
         const Vector3D corner = at - edges * 0.5f;

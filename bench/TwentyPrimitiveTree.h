@@ -1,8 +1,8 @@
 #pragma once
 
 #include "BlockPrimitive.h"
-#include "PlainColoring.h"
 #include "ColorVomexTree.h"
+#include "PlainColoring.h"
 #include "SimpleColorTexture.h"
 #include "SpherePrimitive.h"
 #include "UnionOperator.h"

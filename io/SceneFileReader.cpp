@@ -158,9 +158,9 @@ private:
 
 std::FILE* diagnostics = stdout;
 
-template <typename Texture> void readTexture(QTextStream& stream, WordReader& words, TextureLibrary& textures,
-                                             std::unique_ptr<Texture> texture, const char* line,
-                                             const QString& where)
+template <typename Texture>
+void readTexture(QTextStream& stream, WordReader& words, TextureLibrary& textures,
+                 std::unique_ptr<Texture> texture, const char* line, const QString& where)
 {
     std::fprintf(diagnostics, "%s\n", line);
     std::fflush(diagnostics);
@@ -185,15 +185,15 @@ void readTextures(QTextStream& stream, WordReader& words, TextureLibrary& textur
             return;
         const QString type = words.word(where);
         if (type == QLatin1String("SimpleColorTexture")) {
-            readTexture(stream, words, textures,
-                        std::make_unique<SimpleColorTexture>(QStringLiteral("default"), ColorAttribute(0, 0, 0)),
-                        "simple", where);
+            readTexture(
+                stream, words, textures,
+                std::make_unique<SimpleColorTexture>(QStringLiteral("default"), ColorAttribute(0, 0, 0)),
+                "simple", where);
         } else if (type == QLatin1String("PerlinNoiseColorTexture")) {
             readTexture(stream, words, textures,
-                        std::make_unique<PerlinNoiseColorTexture>(QStringLiteral("PerlinNoise"),
-                                                                  ColorAttribute(0, 0, 0),
-                                                                  ColorAttribute(255, 255, 255), 0.0, 2.0, 8.0, 0.0,
-                                                                  2.0, 0),
+                        std::make_unique<PerlinNoiseColorTexture>(
+                            QStringLiteral("PerlinNoise"), ColorAttribute(0, 0, 0),
+                            ColorAttribute(255, 255, 255), 0.0, 2.0, 8.0, 0.0, 2.0, 0),
                         "perlin", where);
         } else {
             words.fail(QStringLiteral("Error not recognize texture type"));
@@ -203,7 +203,8 @@ void readTextures(QTextStream& stream, WordReader& words, TextureLibrary& textur
 
 // Reads the tree; returns the names of the textures its primitives named that the library lacks.
 QStringList readTree(QTextStream& stream, WordReader& words, VomexTree* tree, Object* owner,
-                     TextureLibrary& textures, QMap<VomexPrimitive*, Object*>* generated, NodeFactory& factory)
+                     TextureLibrary& textures, QMap<VomexPrimitive*, Object*>* generated,
+                     NodeFactory& factory)
 {
     QStringList missing;
     ReadState state(generated);
@@ -279,7 +280,8 @@ QStringList readTree(QTextStream& stream, WordReader& words, VomexTree* tree, Ob
         byIndex.insert(index, node);
         last = node;
 
-        const QString record = where + QStringLiteral(" (") + type + QStringLiteral(" ") + kind + QStringLiteral(")");
+        const QString record =
+            where + QStringLiteral(" (") + type + QStringLiteral(" ") + kind + QStringLiteral(")");
         node->load(stream);
         words.checkRecord(record);
         if (primitive) {
@@ -311,7 +313,8 @@ void setSceneFileDiagnostics(std::FILE* stream)
 }
 
 QStringList readSceneFile(VomexTree* tree, Object* owner, TextureLibrary& textures,
-                          QMap<VomexPrimitive*, Object*>* generated, NodeFactory& factory, const QString& fileName)
+                          QMap<VomexPrimitive*, Object*>* generated, NodeFactory& factory,
+                          const QString& fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))

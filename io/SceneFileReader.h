@@ -30,7 +30,8 @@ void setSceneFileDiagnostics(std::FILE* stream);
 // and where; tree then stays empty, every node read is deleted, and the objects made for them are taken out
 // of generated and deleted.
 QStringList readSceneFile(VomexTree* tree, Object* owner, TextureLibrary& textures,
-                          QMap<VomexPrimitive*, Object*>* generated, NodeFactory& factory, const QString& fileName);
+                          QMap<VomexPrimitive*, Object*>* generated, NodeFactory& factory,
+                          const QString& fileName);
 // The same from a device open for reading.
 QStringList readSceneFile(VomexTree* tree, Object* owner, TextureLibrary& textures,
                           QMap<VomexPrimitive*, Object*>* generated, NodeFactory& factory, QIODevice& device);

@@ -16,8 +16,8 @@ struct ClaimBox
 
     bool contains(const Vector3D& p) const
     {
-        return p.x() >= low[0] && p.x() <= high[0] && p.y() >= low[1] && p.y() <= high[1] && p.z() >= low[2] &&
-               p.z() <= high[2];
+        return p.x() >= low[0] && p.x() <= high[0] && p.y() >= low[1] && p.y() <= high[1] &&
+               p.z() >= low[2] && p.z() <= high[2];
     }
     bool intersects(const double otherLow[3], const double otherHigh[3]) const
     {

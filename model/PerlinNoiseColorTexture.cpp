@@ -246,7 +246,8 @@ void PerlinNoiseColorTexture::load(QTextStream& stream)
     // either when it is not finite.
     for (float r : reals)
         if (!std::isfinite(r))
-            loadProblem = name + QStringLiteral(": phase, frequency, amplitude and bounds must be finite numbers");
+            loadProblem =
+                name + QStringLiteral(": phase, frequency, amplitude and bounds must be finite numbers");
     if (!loadProblem.isNull())
         return;
     color1.setColor(QColor(r1, g1, b1));

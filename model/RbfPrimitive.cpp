@@ -54,7 +54,8 @@ QString shortestText(double v)
 } // namespace
 
 RbfPrimitive::RbfPrimitive(const QString& name_, QVector<Vector3D>* points_, VomexTexture* texture_)
-    : PointFieldPrimitive(name_, texture_), points(points_ ? points_ : new QVector<Vector3D>), boundingBox(6, 0.0)
+    : PointFieldPrimitive(name_, texture_), points(points_ ? points_ : new QVector<Vector3D>),
+      boundingBox(6, 0.0)
 {
     fit();
 }

@@ -34,7 +34,8 @@ void SimpleColorTexture::load(QTextStream& stream)
 {
     int red = 0, green = 0, blue = 0;
     stream >> name >> red >> green >> blue;
-    badColor = !ColorAttribute::isComponent(red) || !ColorAttribute::isComponent(green) || !ColorAttribute::isComponent(blue);
+    badColor = !ColorAttribute::isComponent(red) || !ColorAttribute::isComponent(green) ||
+               !ColorAttribute::isComponent(blue);
     if (!badColor)
         attribute.setColor(QColor(red, green, blue));
 }

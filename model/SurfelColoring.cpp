@@ -291,7 +291,8 @@ void SurfelColoring::index(SurfelCollection* c)
     sortIntoBlocks(n, [c](std::uint32_t i) { return c->getSurfel(i)->getPosition(); });
 }
 
-template <typename PositionOf> void SurfelColoring::sortIntoBlocks(std::uint32_t n, const PositionOf& positionOf)
+template <typename PositionOf>
+void SurfelColoring::sortIntoBlocks(std::uint32_t n, const PositionOf& positionOf)
 {
     // The surfels are read in collection order, in parts of one task each; what the parts find is combined
     // in part order, so nothing depends on which thread took which part. side, when given, is one more task,
@@ -624,7 +625,8 @@ bool SurfelColoring::colorRemoved(SurfelCollection* c, const VomexPrimitive* pri
 void SurfelColoring::applyChanges(SurfelCollection* c, const std::vector<std::vector<Change>>& changedIn,
                                   const UnclaimedColors* unclaimedColors)
 {
-    // Each part on a core of its own, without notifying, as a full colouring calls the host; one redraw after.
+    // Each part on a core of its own, without notifying, as a full colouring calls the host; one redraw
+    // after.
     Scene* scene = Scene::getInstance();
     parallelFor(changedIn.size(), 1, [&](std::size_t begin, std::size_t end) {
         for (std::size_t p = begin; p < end; ++p)

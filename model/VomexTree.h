@@ -48,8 +48,8 @@ public:
     // otherwise as colorObject.
     void colorObjectAfterRemove(Object* object, const VomexPrimitive* primitive);
 
-    // Frees what the tree keeps between colourings to make the next one cheaper (about 20 bytes a surfel), for
-    // a tree out of use: its next colouring colours everything.
+    // Frees what the tree keeps between colourings to make the next one cheaper (about 20 bytes a surfel),
+    // for a tree out of use: its next colouring colours everything.
     void forgetColoring();
     // Starts making, on a thread of its own, what the first colouring of collection needs beyond the
     // colouring itself (its surfels sorted into blocks), so that the first stroke on a large object costs

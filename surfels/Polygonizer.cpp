@@ -311,7 +311,8 @@ bool Polygonizer::cellsAdvance() const
 {
     for (int a = 0; a < 3; ++a) {
         const double size = (boxMax[a] - boxMin[a]) / cells[a];
-        if (!(size > 0.0) || !std::isfinite(size) || boxMin[a] + size == boxMin[a] || boxMax[a] - size == boxMax[a])
+        if (!(size > 0.0) || !std::isfinite(size) || boxMin[a] + size == boxMin[a] ||
+            boxMax[a] - size == boxMax[a])
             return false;
     }
     return true;
@@ -334,7 +335,8 @@ void Polygonizer::run()
         for (int i = 1; i <= cells[a]; ++i)
             planes[i] = planes[i - 1] + cellSize[a];
     }
-    // About 8 m² vertices for m cells a side; only a hint, so it is capped rather than trusted for huge grids.
+    // About 8 m² vertices for m cells a side; only a hint, so it is capped rather than trusted for huge
+    // grids.
     const std::int64_t m = (std::int64_t(cells[0]) + cells[1] + cells[2]) / 3;
     const int t = int(std::min<std::int64_t>(8 * m * m, std::int64_t(1) << 24));
     mesh.reserve(t, t / 2, attributeCount);
@@ -729,10 +731,10 @@ bool Polygonizer::triangulateCellSlab(int ci, std::vector<CellTriangle>& triangl
                 const int b = std::countr_zero(mixed) / 8;
                 const int base = blockBase + b;
                 const std::uint8_t* at = signs + base;
-                const unsigned corners = at[cornerIndex[0]] | at[cornerIndex[1]] << 1 | at[cornerIndex[2]] << 2 |
-                                         at[cornerIndex[3]] << 3 | at[cornerIndex[4]] << 4 |
-                                         at[cornerIndex[5]] << 5 | at[cornerIndex[6]] << 6 |
-                                         at[cornerIndex[7]] << 7;
+                const unsigned corners = at[cornerIndex[0]] | at[cornerIndex[1]] << 1 |
+                                         at[cornerIndex[2]] << 2 | at[cornerIndex[3]] << 3 |
+                                         at[cornerIndex[4]] << 4 | at[cornerIndex[5]] << 5 |
+                                         at[cornerIndex[6]] << 6 | at[cornerIndex[7]] << 7;
                 const unsigned crossed = CellCaseTable::crossedEdges(corners);
                 const unsigned notLast = rowNotLast | (block + b + 1 < cells[2] ? 4u : 0u);
                 // The edges from a last plane belong to the tasks after the interior ones.

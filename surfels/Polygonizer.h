@@ -94,9 +94,9 @@ private:
     struct EdgeVertex
     {
         EdgeVertex(double x, double y, double z, double value_, const double* fieldAttributes, int slot_)
-            : position{x, y, z}, value(value_),
-              attributes{fieldAttributes[0], fieldAttributes[1], fieldAttributes[2]}, normal{}, slot(slot_),
-              zeroNormal(false)
+            : position{x, y, z},
+              value(value_), attributes{fieldAttributes[0], fieldAttributes[1], fieldAttributes[2]}, normal{},
+              slot(slot_), zeroNormal(false)
         {
         }
 

@@ -34,7 +34,8 @@ private:
 class ManagerNodeFactory final : public NodeFactory
 {
 public:
-    ManagerNodeFactory(const PrimitiveManagers& primitives_, const QMap<QString, OperatorManager*>& operators_)
+    ManagerNodeFactory(const PrimitiveManagers& primitives_,
+                       const QMap<QString, OperatorManager*>& operators_)
         : primitives(primitives_), operators(operators_)
     {
     }

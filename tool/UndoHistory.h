@@ -26,8 +26,8 @@ public:
     struct TakenBack
     {
         VomexPrimitive* primitive;
-        Object* object;     // may be null
-        QString unionName;  // the name of the union that joined it; null when it was the tree's only node
+        Object* object;    // may be null
+        QString unionName; // the name of the union that joined it; null when it was the tree's only node
     };
     // A tree out of use and the scene objects (out of the scene) that showed its primitives; the map may be
     // null. Whoever holds it owns the tree and the map, and the objects in the map.
@@ -55,8 +55,8 @@ public:
     bool newestIsReset() const { return !done.empty() && done.back().isReset(); }
     // The newest primitive was taken back out of the tree; the history owns what entry holds.
     void takenBack(const TakenBack& entry);
-    // Takes the newest step, a reset, back: the history keeps current, the tree the reset made, to put it back
-    // later, and hands over the tree the reset replaced, which the caller then owns and uses.
+    // Takes the newest step, a reset, back: the history keeps current, the tree the reset made, to put it
+    // back later, and hands over the tree the reset replaced, which the caller then owns and uses.
     SetAside undoReset(SetAside current);
 
     bool canPutBack() const { return !undone.empty(); }

@@ -194,8 +194,9 @@ QToolButton* VomexTool::addButtonToToolBar(QToolBar* toolBar)
     toolButton->setObjectName(QStringLiteral("Vomex Tool"));
     toolButton->setCheckable(true);
     toolButton->setEnabled(isAvailable());
-    toolButton->setWhatsThis(QStringLiteral("<img source=\"Vomex\"> Click this button to activate the Vomex tool"
-                                            "<ul><li>A Vomex Tool</li><li>Zolt Edition</li></ul>"));
+    toolButton->setWhatsThis(
+        QStringLiteral("<img source=\"Vomex\"> Click this button to activate the Vomex tool"
+                       "<ul><li>A Vomex Tool</li><li>Zolt Edition</li></ul>"));
     QTextDocument::setDefaultResourceProvider([normal](const QUrl& url) {
         return url == QUrl(QStringLiteral("Vomex")) ? QVariant(normal) : QVariant();
     });
@@ -302,7 +303,8 @@ void VomexTool::discardGesture(VomexPrimitive* primitive, Object* object)
     delete primitive;
 }
 
-bool VomexTool::insertIntoTree(Object* owner, VomexPrimitive* primitive, Object* object, const QString& unionName)
+bool VomexTool::insertIntoTree(Object* owner, VomexPrimitive* primitive, Object* object,
+                               const QString& unionName)
 {
     ColorVomexTree* tree = paintings.treeOf(owner);
     // Every operation on a tree walks it from the root down; a tree no file could hold is not made either.

@@ -14,7 +14,8 @@ GeometryWatch::~GeometryWatch()
 
 GeometryWatch::Span GeometryWatch::take()
 {
-    return {low.exchange(UINTPTR_MAX, std::memory_order_relaxed), high.exchange(0, std::memory_order_relaxed)};
+    return {low.exchange(UINTPTR_MAX, std::memory_order_relaxed),
+            high.exchange(0, std::memory_order_relaxed)};
 }
 
 void GeometryWatch::note(const SurfelInterface* surfel)

@@ -43,14 +43,15 @@ constexpr double tubeRadius = 0.45 * knotScale;
 
 Point knot(double t)
 {
-    return Point{std::sin(t) + 2.0 * std::sin(2.0 * t), std::cos(t) - 2.0 * std::cos(2.0 * t), -std::sin(3.0 * t)} *
+    return Point{std::sin(t) + 2.0 * std::sin(2.0 * t), std::cos(t) - 2.0 * std::cos(2.0 * t),
+                 -std::sin(3.0 * t)} *
            knotScale;
 }
 
 Point knotTangent(double t)
 {
-    return normalized(
-        {std::cos(t) + 4.0 * std::cos(2.0 * t), -std::sin(t) + 4.0 * std::sin(2.0 * t), -3.0 * std::cos(3.0 * t)});
+    return normalized({std::cos(t) + 4.0 * std::cos(2.0 * t), -std::sin(t) + 4.0 * std::sin(2.0 * t),
+                       -3.0 * std::cos(3.0 * t)});
 }
 
 // The skin at curve parameter t and angle phi about the tube. The tube's frame takes its first axis across
@@ -74,7 +75,8 @@ Object* SampleObject::create(const QString& name, unsigned surfelCount)
     // the surfels on a ring.
     const double length = 16.6 * knotScale;
     const double circumference = 2.0 * std::numbers::pi * tubeRadius;
-    const unsigned around = std::max(8u, unsigned(std::lround(std::sqrt(surfelCount * circumference / length))));
+    const unsigned around =
+        std::max(8u, unsigned(std::lround(std::sqrt(surfelCount * circumference / length))));
     const unsigned along = std::max(8u, surfelCount / around);
     const double dt = 2.0 * std::numbers::pi / along;
     const double dphi = 2.0 * std::numbers::pi / around;

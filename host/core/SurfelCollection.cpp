@@ -47,9 +47,9 @@ std::vector<SurfelCollection::Run> SurfelCollection::runsFor(unsigned added) con
     const std::size_t end = std::size_t(count) + added;
     for (std::size_t start = count; start < end;) {
         // A run ends where the storage does: at the end of the first block or of a chunk.
-        const std::size_t bound =
-            start < firstCapacity ? firstCapacity
-                                  : firstCapacity + ((start - firstCapacity) / chunkSize + 1) * chunkSize;
+        const std::size_t bound = start < firstCapacity
+                                      ? firstCapacity
+                                      : firstCapacity + ((start - firstCapacity) / chunkSize + 1) * chunkSize;
         const std::size_t stop = std::min(bound, end);
         runs.push_back({start, stop - start});
         start = stop;

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <new>
 #include <memory>
+#include <new>
 #include <vector>
 
 // The surfels of one object. Storage is a first contiguous block, as large as the first reserve asked for (a

@@ -241,13 +241,14 @@ void MainWindow::fitOnFirstObject()
 QString MainWindow::keysText()
 {
     return NavigationTool::helpText() +
-           QStringLiteral("\n\nWith another tool selected, the view sends it the mouse and the keys, except its "
-                          "own Alt+left drag, middle drag and wheel. The Edit menu acts on the last tool selected "
-                          "other than Navigate, and its keys work wherever the focus is. The Vomex tool: Delete "
-                          "takes its last primitive back, Ctrl+Z takes the newest primitive of the active object "
-                          "back (again and again), Ctrl+Shift+Z puts them back in order, F1 writes the active "
-                          "object's tree to quicksave.hf, Escape cancels the gesture in progress (so does "
-                          "releasing the button outside the view).");
+           QStringLiteral(
+               "\n\nWith another tool selected, the view sends it the mouse and the keys, except its "
+               "own Alt+left drag, middle drag and wheel. The Edit menu acts on the last tool selected "
+               "other than Navigate, and its keys work wherever the focus is. The Vomex tool: Delete "
+               "takes its last primitive back, Ctrl+Z takes the newest primitive of the active object "
+               "back (again and again), Ctrl+Shift+Z puts them back in order, F1 writes the active "
+               "object's tree to quicksave.hf, Escape cancels the gesture in progress (so does "
+               "releasing the button outside the view).");
 }
 
 void MainWindow::showKeys()
@@ -382,7 +383,8 @@ void MainWindow::fillRecentMenu()
     if (QSettings stored; stored.value(recentKey).toStringList() != files)
         stored.setValue(recentKey, files);
     for (const QString& path : files)
-        recent->addAction(QFileInfo(path).fileName(), this, [this, path] { openFiles({path}); })->setToolTip(path);
+        recent->addAction(QFileInfo(path).fileName(), this, [this, path] { openFiles({path}); })
+            ->setToolTip(path);
     recent->setEnabled(!files.isEmpty());
 }
 

@@ -3,8 +3,8 @@
 #include "PlyTypes.h"
 
 #include <QList>
-#include <QMap>
 #include <QMainWindow>
+#include <QMap>
 
 #include <memory>
 #include <optional>

@@ -159,8 +159,9 @@ Object* ModelFiles::open(const QString& path, QString* error)
             *error = name + QStringLiteral(": ") + reason;
         return nullptr;
     }
-    QString summary = QStringLiteral("Opened %1: %2 surfels")
-                          .arg(name, StringTools::groupedDigits(object->getSurfelCollection()->getNofSurfels()));
+    QString summary =
+        QStringLiteral("Opened %1: %2 surfels")
+            .arg(name, StringTools::groupedDigits(object->getSurfelCollection()->getNofSurfels()));
     if (const auto* las = std::get_if<std::unique_ptr<LasModel>>(&model)) {
         // A float holds projected coordinates of millions of units only to a metre or so.
         const std::array<double, 3>& shift = (*las)->fileHeader().shift();
@@ -265,7 +266,8 @@ bool ModelFiles::save(Object* object, const QString& path, std::optional<PlyForm
     }
     if (!written && error)
         *error = reason;
-    showStatus(written ? QStringLiteral("Saved %1").arg(name) : QStringLiteral("Could not save %1").arg(name));
+    showStatus(written ? QStringLiteral("Saved %1").arg(name)
+                       : QStringLiteral("Could not save %1").arg(name));
     if (written) {
         File& record = files[object];
         // A record left by an earlier object at this address is not this object's.

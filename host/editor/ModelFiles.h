@@ -23,11 +23,12 @@ class PlyModel;
 // or big endian; ASCII point files: .xyz .txt .asc .csv .pts; LAS 1.0 to 1.4: .las, and .laz to say that
 // compressed files are not read; any other suffix as PLY), estimates the normals and radii it lacks, and
 // puts its object in the scene, active; the file's model stays with the object, so that saving writes back
-// everything the file held with the object's colours (and, in PLY, the estimates where the file had none). Reading, estimating and writing run as the background task's operations, with
-// their progress in the status bar and its Cancel; the object read goes into the scene only once it is
-// complete. Each object opened or saved keeps the path of its file and a fingerprint of its colours as the
-// file holds them, so that the editor can tell whether colours would be lost. The scene owns the objects;
-// this keeps only the models and records, and forgets them when their object leaves the scene.
+// everything the file held with the object's colours (and, in PLY, the estimates where the file had none).
+// Reading, estimating and writing run as the background task's operations, with their progress in the status
+// bar and its Cancel; the object read goes into the scene only once it is complete. Each object opened or
+// saved keeps the path of its file and a fingerprint of its colours as the file holds them, so that the
+// editor can tell whether colours would be lost. The scene owns the objects; this keeps only the models and
+// records, and forgets them when their object leaves the scene.
 class ModelFiles final : public QObject
 {
     Q_OBJECT
@@ -48,9 +49,9 @@ public:
     Object* open(const QString& path, QString* error);
     // Writes object (in the scene) to path: as PLY in format; or, when format is empty, in the format its
     // file came in (in the PLY format of a PLY file; an ASCII point file or a LAS file as one, except to a
-    // path ending in .ply), otherwise as binary little-endian PLY. False with a message in *error, or with *error empty when
-    // the user cancels; path is then as it was. The object and the scene must stay as they are until this
-    // returns (the task keeps the window's input from them).
+    // path ending in .ply), otherwise as binary little-endian PLY. False with a message in *error, or with
+    // *error empty when the user cancels; path is then as it was. The object and the scene must stay as they
+    // are until this returns (the task keeps the window's input from them).
     bool save(Object* object, const QString& path, std::optional<PlyFormat> format, QString* error);
     // The PLY format the object's file came in, if it came from a PLY file.
     std::optional<PlyFormat> formatOf(const Object* object) const;
@@ -73,7 +74,7 @@ private:
         std::variant<std::unique_ptr<PlyModel>, std::unique_ptr<AsciiModel>, std::unique_ptr<LasModel>>;
     struct File
     {
-        Model model; // holds null for an object that was saved but not opened
+        Model model;                // holds null for an object that was saved but not opened
         std::uint64_t objectId = 0; // no object has 0
         QString path;
         std::uint64_t colors = 0; // colorFingerprint of the object as its file holds it

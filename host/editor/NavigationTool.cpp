@@ -54,9 +54,10 @@ NavigationTool::~NavigationTool() = default;
 
 QString NavigationTool::helpText()
 {
-    return QStringLiteral("Navigate: drag orbits, Shift+drag pans, a click makes an object active, arrow keys "
-                          "orbit, Page Up / Page Down zoom, Home shows all. Any tool: Alt+drag orbits, middle drag "
-                          "pans, the wheel zooms.");
+    return QStringLiteral(
+        "Navigate: drag orbits, Shift+drag pans, a click makes an object active, arrow keys "
+        "orbit, Page Up / Page Down zoom, Home shows all. Any tool: Alt+drag orbits, middle drag "
+        "pans, the wheel zooms.");
 }
 
 QToolButton* NavigationTool::addButtonToToolBar(QToolBar* toolBar)
@@ -81,7 +82,8 @@ void NavigationTool::handleMousePressEvent(QMouseEvent* event)
         return;
     pressedAt = event->position().toPoint();
     dragged = false;
-    drag.begin(event->modifiers() & Qt::ShiftModifier ? CameraDrag::Mode::Pan : CameraDrag::Mode::Orbit, pressedAt);
+    drag.begin(event->modifiers() & Qt::ShiftModifier ? CameraDrag::Mode::Pan : CameraDrag::Mode::Orbit,
+               pressedAt);
 }
 
 void NavigationTool::handleMouseMoveEvent(QMouseEvent* event)
@@ -98,7 +100,8 @@ void NavigationTool::handleMouseReleaseEvent(QMouseEvent* event)
 {
     if (!drag.isActive() || event->buttons() != Qt::NoButton)
         return;
-    const bool click = !dragged && drag.mode() == CameraDrag::Mode::Orbit && event->button() == Qt::LeftButton;
+    const bool click =
+        !dragged && drag.mode() == CameraDrag::Mode::Orbit && event->button() == Qt::LeftButton;
     drag.end();
     if (click)
         activateObjectAt(event->position().toPoint());

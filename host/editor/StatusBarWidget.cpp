@@ -25,9 +25,8 @@ StatusBarWidget::StatusBarWidget(QWidget* parent)
     cancel->hide();
     addPermanentWidget(cancel);
     StatusBar* bar = StatusBar::getInstance();
-    connect(bar, &StatusBar::messageChanged, this, [this](const QString& text, int timeout) {
-        showMessage(text, timeout);
-    });
+    connect(bar, &StatusBar::messageChanged, this,
+            [this](const QString& text, int timeout) { showMessage(text, timeout); });
     connect(bar, &StatusBar::progressChanged, this, &StatusBarWidget::showProgress);
     connect(bar, &StatusBar::cancellableChanged, cancel, &QWidget::setVisible);
     connect(cancel, &QToolButton::clicked, bar, &StatusBar::requestCancel);

@@ -53,7 +53,8 @@ bool WidgetKeyGuard::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::ShortcutOverride)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget != QApplication::focusWidget() || !movesWithKeys(widget) || !belongsToWindow(widget))
+    if (!widget || widget != QApplication::focusWidget() || !movesWithKeys(widget) ||
+        !belongsToWindow(widget))
         return false;
     if (!isMovingKey(static_cast<QKeyEvent*>(event)->key()))
         return false;

@@ -75,7 +75,8 @@ void LasPointLayout::encode(const char* record, unsigned color, char* out) const
     std::memcpy(added + inserted, record + insertOffset, size - insertOffset);
 }
 
-void LasPointLayout::decode(const char* records, std::size_t count, Vector3D* positions, unsigned* colors) const
+void LasPointLayout::decode(const char* records, std::size_t count, Vector3D* positions,
+                            unsigned* colors) const
 {
     parallelFor(count, parallelGrain, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {

@@ -285,7 +285,7 @@ std::optional<PlyHeader> PlyHeader::read(QIODevice* device, QString* error)
 {
     const qint64 start = device->pos();
     PlyHeaderParser parser;
-    QByteArray pending;    // read but not yet taken; lines before consumed are taken
+    QByteArray pending;     // read but not yet taken; lines before consumed are taken
     qsizetype consumed = 0; // bytes of pending taken as whole lines
     qsizetype scanned = 0;  // bytes of pending known to hold no line end
     bool atEnd = false;

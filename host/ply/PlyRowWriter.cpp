@@ -127,7 +127,8 @@ void PlyRowWriter::flushWhenFull()
 
 bool PlyRowWriter::flush()
 {
-    if (!failed && !buffer.isEmpty() && !DeviceTools::writeAll(device, buffer.constData(), buffer.size(), &reason))
+    if (!failed && !buffer.isEmpty() &&
+        !DeviceTools::writeAll(device, buffer.constData(), buffer.size(), &reason))
         failed = true;
     buffer.resize(0); // keeps the capacity
     return !failed;

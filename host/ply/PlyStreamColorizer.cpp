@@ -114,7 +114,8 @@ bool PlyStreamColorizer::copyElement(const PlyElement& element, PlyRowWriter& ou
     std::vector<char> buffer(copyBlock);
     std::size_t held = 0; // bytes at the front of buffer read but not yet walked over
     while (!walker.finished() && !walker.failed()) {
-        const std::size_t read = std::size_t(DeviceTools::readFully(input.get(), buffer.data() + held, qint64(buffer.size() - held)));
+        const std::size_t read = std::size_t(
+            DeviceTools::readFully(input.get(), buffer.data() + held, qint64(buffer.size() - held)));
         if (read == 0)
             return fail(error, walker.error());
         held += read;
@@ -145,7 +146,8 @@ bool PlyStreamColorizer::colorVertices(PlyRowWriter& out, const ColorChunk& colo
     std::vector<unsigned> colors(chunk);
     for (std::uint64_t first = 0; first < count; first += chunk) {
         const std::size_t n = std::size_t(std::min<std::uint64_t>(chunk, count - first));
-        const std::size_t read = std::size_t(DeviceTools::readFully(input.get(), rows.data(), qint64(n * rowSize)));
+        const std::size_t read =
+            std::size_t(DeviceTools::readFully(input.get(), rows.data(), qint64(n * rowSize)));
         if (read != n * rowSize) {
             PlyElementWalker walker(element, swapped, start);
             walker.skip(first * rowSize + read);

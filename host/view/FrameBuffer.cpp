@@ -83,6 +83,6 @@ float FrameBuffer::getDepth(int x, int y) const
 
 std::size_t FrameBuffer::coveredPixelCount() const
 {
-    return std::size_t(std::count_if(surfelIds.begin(), surfelIds.end(),
-                                     [](std::uint32_t id) { return id != noSurfel; }));
+    return std::size_t(
+        std::count_if(surfelIds.begin(), surfelIds.end(), [](std::uint32_t id) { return id != noSurfel; }));
 }

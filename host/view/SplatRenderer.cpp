@@ -644,7 +644,7 @@ setUpFacingSurfels(const DrawnSurfels& object, const Source& source, const std::
             std::memcpy(records + 1, &e, sizeof e);
             bands.appendLarge(records);
         } else if (slow[l] && setUpLargeSplat(source.at(index[l]), object.offset, view, ids[l], object.shades,
-                                                   records)) {
+                                              records)) {
             bands.appendLarge(records);
         }
     }
@@ -1193,15 +1193,17 @@ void SplatRenderer::Scratch::prefetchColor(std::uint32_t id, std::size_t hint) c
 QRgb SplatRenderer::Scratch::litColor(std::uint32_t id, std::size_t& hint) const
 {
     if (id - objects[hint].firstId >= objects[hint].count) {
-        const auto after = std::upper_bound(objects.begin(), objects.end(), id,
-                                            [](std::uint32_t v, const DrawnSurfels& d) { return v < d.firstId; });
+        const auto after =
+            std::upper_bound(objects.begin(), objects.end(), id,
+                             [](std::uint32_t v, const DrawnSurfels& d) { return v < d.firstId; });
         hint = std::size_t(after - objects.begin()) - 1;
     }
     const DrawnSurfels& object = objects[hint];
     return shaded(object.surfels->getSurfel(id - object.firstId)->getDiffuseColor(), object.shades[id]);
 }
 
-void SplatRenderer::Scratch::draw(FrameBuffer& frame, std::size_t threads, std::optional<std::uint32_t> keptIds)
+void SplatRenderer::Scratch::draw(FrameBuffer& frame, std::size_t threads,
+                                  std::optional<std::uint32_t> keptIds)
 {
     const int w = frame.width(), h = frame.height();
     float* const frameDepths = frame.inverseDepths();

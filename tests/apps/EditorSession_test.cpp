@@ -39,14 +39,14 @@ QString writeScan(const QString& path, std::optional<Vector3D> normal = std::nul
 {
     std::unique_ptr<Object> knot(SampleObject::create("knot", 20000));
     SurfelCollection* surfels = knot->getSurfelCollection();
-    QByteArray bytes = "ply\nformat binary_little_endian 1.0\ncomment scanned on Tuesday\nobj_info rig 7\n"
-                       "element vertex " +
-                       QByteArray::number(surfels->getNofSurfels()) +
-                       "\nproperty float x\nproperty float y\nproperty float z\n" +
-                       (normal ? "property float normal_x\nproperty float normal_y\nproperty float normal_z\n"
-                               : "") +
-                       "property float confidence\n"
-                       "property uchar flags\nelement face 2\nproperty list uchar int vertex_indices\nend_header\n";
+    QByteArray bytes =
+        "ply\nformat binary_little_endian 1.0\ncomment scanned on Tuesday\nobj_info rig 7\n"
+        "element vertex " +
+        QByteArray::number(surfels->getNofSurfels()) +
+        "\nproperty float x\nproperty float y\nproperty float z\n" +
+        (normal ? "property float normal_x\nproperty float normal_y\nproperty float normal_z\n" : "") +
+        "property float confidence\n"
+        "property uchar flags\nelement face 2\nproperty list uchar int vertex_indices\nend_header\n";
     for (unsigned i = 0; i < surfels->getNofSurfels(); ++i) {
         const Vector3D p = surfels->getSurfel(i)->getPosition();
         std::vector<float> values = {p.x(), p.y(), p.z()};
@@ -144,8 +144,9 @@ protected:
     std::vector<unsigned> colorsInBatch(const QString& model, const QString& out, const QStringList& more)
     {
         QProcess batch;
-        batch.start(QStringLiteral(VOMEX_BATCH_PATH),
-                    QStringList{"--model", model, "--scene", inWorkDir("scene.vmx"), "--out", inWorkDir(out)} + more);
+        batch.start(
+            QStringLiteral(VOMEX_BATCH_PATH),
+            QStringList{"--model", model, "--scene", inWorkDir("scene.vmx"), "--out", inWorkDir(out)} + more);
         EXPECT_TRUE(batch.waitForFinished(120000));
         EXPECT_EQ(batch.exitCode(), 0) << batch.readAllStandardError().toStdString();
         QString error;
@@ -201,7 +202,8 @@ TEST_F(EditorSession, PaintAScanSaveItAndColourItAgainInBatch)
     int reddish = 0;
     for (int y = 0; y < image.height(); y += 2)
         for (int x = 0; x < image.width(); x += 2)
-            if (frame()->getObjectAt(x, y) == scan && qRed(image.pixel(x, y)) > 80 && qGreen(image.pixel(x, y)) < 30)
+            if (frame()->getObjectAt(x, y) == scan && qRed(image.pixel(x, y)) > 80 &&
+                qGreen(image.pixel(x, y)) < 30)
                 ++reddish;
     EXPECT_GT(reddish, 20);
 
@@ -211,9 +213,10 @@ TEST_F(EditorSession, PaintAScanSaveItAndColourItAgainInBatch)
     std::unique_ptr<PlyModel> saved = PlyModel::read(inWorkDir("painted.ply"), &error);
     ASSERT_NE(saved, nullptr) << error.toStdString();
     const QByteArray header = saved->fileHeader().text(PlyFormat::BinaryLittleEndian, -1, {});
-    for (const char* line : {"comment scanned on Tuesday", "obj_info rig 7", "property float confidence",
-                             "property uchar flags", "element face 2", "property list uchar int vertex_indices",
-                             "property uchar red", "property float nx", "property float radius"})
+    for (const char* line :
+         {"comment scanned on Tuesday", "obj_info rig 7", "property float confidence", "property uchar flags",
+          "element face 2", "property list uchar int vertex_indices", "property uchar red",
+          "property float nx", "property float radius"})
         EXPECT_TRUE(header.contains(line)) << line;
     EXPECT_EQ(colorsOf(saved->takeObject().get()), loaded);
 
@@ -237,11 +240,13 @@ TEST_F(EditorSession, AModelKeepsTheColoursOfItsFileWhereNoPrimitiveClaimsIt)
     for (const bool colours : {true, false}) {
         SCOPED_TRACE(colours ? "a coloured file" : "a file without colours");
         const QString name = colours ? "coloured" : "plain";
-        ASSERT_EQ(window->openFiles({writeKnot(inWorkDir(name + ".ply"), colours)}), 1) << message().toStdString();
+        ASSERT_EQ(window->openFiles({writeKnot(inWorkDir(name + ".ply"), colours)}), 1)
+            << message().toStdString();
         Object* knot = scene->getActiveObject();
         ASSERT_EQ(knot->getName(), name);
         const unsigned n = knot->getSurfelCollection()->getNofSurfels();
-        const std::vector<unsigned> unclaimed = colours ? ownColors(n) : std::vector<unsigned>(n, 0xFFA0A0A0u);
+        const std::vector<unsigned> unclaimed =
+            colours ? ownColors(n) : std::vector<unsigned>(n, 0xFFA0A0A0u);
         if (colours) {
             ASSERT_EQ(colorsOf(knot), unclaimed);
         }
@@ -299,13 +304,15 @@ TEST_F(EditorSession, NoiseColoursAreTheSameInEveryProcess)
     const QString scanPath = writeScan(inWorkDir("scan.ply"));
     QByteArray text = "TEXTURES\n";
     for (int pattern = 0; pattern < 5; ++pattern)
-        text += "1 PerlinNoiseColorTexture P" + QByteArray::number(pattern) + " 200 30 0 0 60 220 0.3 16 8 0.2 1.8 " +
-                QByteArray::number(pattern) + "\n";
+        text += "1 PerlinNoiseColorTexture P" + QByteArray::number(pattern) +
+                " 200 30 0 0 60 220 0.3 16 8 0.2 1.8 " + QByteArray::number(pattern) + "\n";
     text += "0 \nVTT\n";
-    // Slabs 44 units wide along x, each with one pattern, joined from the left: U1 = (B0 U B1), U2 = (U1 U B2)...
+    // Slabs 44 units wide along x, each with one pattern, joined from the left: U1 = (B0 U B1), U2 = (U1 U
+    // B2)...
     for (int slab = 0; slab < 5; ++slab)
         text += QByteArray::number(10 + slab) + " -1 -1 primitive block B" + QByteArray::number(slab) + " " +
-                QByteArray::number(-110 + 44 * slab) + " -150 -150 44 300 300 P" + QByteArray::number(slab) + "\n";
+                QByteArray::number(-110 + 44 * slab) + " -150 -150 44 300 300 P" + QByteArray::number(slab) +
+                "\n";
     text += "1 10 11 operator union U1\n";
     for (int u = 2; u <= 4; ++u)
         text += QByteArray::number(u) + " " + QByteArray::number(u - 1) + " " + QByteArray::number(10 + u) +
@@ -333,7 +340,8 @@ TEST_F(EditorSession, NoiseColoursAreTheSameInEveryProcess)
     const QByteArray batch = contentsOf(inWorkDir("batch1.ply"));
     ASSERT_FALSE(batch.isEmpty());
     EXPECT_TRUE(batch == contentsOf(inWorkDir("batch2.ply"))) << "two runs of the batch command differ";
-    EXPECT_TRUE(batch == contentsOf(inWorkDir("editor.ply"))) << "the editor's colours differ from the batch's";
+    EXPECT_TRUE(batch == contentsOf(inWorkDir("editor.ply")))
+        << "the editor's colours differ from the batch's";
 }
 
 // Normals named normal_x normal_y normal_z are the model's: the editor estimates only the radii, and the
@@ -378,7 +386,8 @@ TEST_F(EditorSession, AFileThatCannotBeReadIsReportedAndNothingIsAdded)
 {
     QFile bad(inWorkDir("bad.ply"));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write("ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nend_header\n1 2\n");
+    bad.write(
+        "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nend_header\n1 2\n");
     bad.close();
     const unsigned objects = scene->getNofObjects();
     ModalDialogAnswerer answerer({[](QWidget* box) { static_cast<QDialog*>(box)->accept(); }});
@@ -391,7 +400,8 @@ TEST_F(EditorSession, ASmallModelGetsAHintAboutItsSize)
 {
     std::unique_ptr<Object> tiny(SampleObject::createSphere("tiny", 500, 2.0f));
     // The size is its box's diagonal.
-    EXPECT_TRUE(ModelFiles::sizeHint(*tiny).startsWith("tiny is 6.92 units across")) << ModelFiles::sizeHint(*tiny).toStdString();
+    EXPECT_TRUE(ModelFiles::sizeHint(*tiny).startsWith("tiny is 6.92 units across"))
+        << ModelFiles::sizeHint(*tiny).toStdString();
     EXPECT_TRUE(ModelFiles::sizeHint(*sample).isNull());
 }
 
@@ -468,10 +478,11 @@ TEST(BatchCommand, ExitStatusesAndFolders)
 
     QFile scene(dir.filePath("s.vmx"));
     ASSERT_TRUE(scene.open(QIODevice::WriteOnly));
-    scene.write("TEXTURES\n1 SimpleColorTexture red 255 0 0\n0 \nVTT\n1 -1 -1 primitive sphere S 0 0 0 50 red\n0\n");
+    scene.write(
+        "TEXTURES\n1 SimpleColorTexture red 255 0 0\n0 \nVTT\n1 -1 -1 primitive sphere S 0 0 0 50 red\n0\n");
     scene.close();
-    const auto [missingModel, missingMessage] =
-        run({"--model", dir.filePath("missing.ply"), "--scene", scene.fileName(), "--out", dir.filePath("o.ply")});
+    const auto [missingModel, missingMessage] = run({"--model", dir.filePath("missing.ply"), "--scene",
+                                                     scene.fileName(), "--out", dir.filePath("o.ply")});
     EXPECT_EQ(missingModel, 1);
     EXPECT_TRUE(missingMessage.contains("missing.ply")) << missingMessage.toStdString();
     const auto [badScene, badMessage] =
@@ -498,9 +509,9 @@ TEST(BatchCommand, ExitStatusesAndFolders)
     QDir().mkpath(dir.filePath("models"));
     writeScan(dir.filePath("models/a.ply"));
     writeScan(dir.filePath("models/b.ply"));
-    const auto [folder, folderMessage] = run({"--model", dir.filePath("models"), "--scene", scene.fileName(), "--out",
-                                              dir.filePath("out"), "--png", dir.filePath("pictures"), "--size",
-                                              "320x240"});
+    const auto [folder, folderMessage] =
+        run({"--model", dir.filePath("models"), "--scene", scene.fileName(), "--out", dir.filePath("out"),
+             "--png", dir.filePath("pictures"), "--size", "320x240"});
     EXPECT_EQ(folder, 0) << folderMessage.toStdString();
     for (const char* name : {"out/a.ply", "out/b.ply"})
         EXPECT_TRUE(QFile::exists(dir.filePath(name))) << name;

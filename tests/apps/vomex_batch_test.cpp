@@ -93,8 +93,8 @@ QByteArray fourPointsAscii(bool colours)
         bytes += positions[v];
         if (colours) {
             const unsigned c = fileColor(v);
-            bytes += ",0,0,1,0.5," + QByteArray::number(c >> 16 & 0xFF) + ',' + QByteArray::number(c >> 8 & 0xFF) +
-                     ',' + QByteArray::number(c & 0xFF);
+            bytes += ",0,0,1,0.5," + QByteArray::number(c >> 16 & 0xFF) + ',' +
+                     QByteArray::number(c >> 8 & 0xFF) + ',' + QByteArray::number(c & 0xFF);
         }
         bytes += '\n';
     }
@@ -161,8 +161,8 @@ protected:
         batch.setProcessEnvironment(environment);
         batch.start(QStringLiteral(VOMEX_BATCH_PATH), arguments);
         EXPECT_TRUE(batch.waitForFinished(60000));
-        return {batch.exitStatus() == QProcess::NormalExit ? batch.exitCode() : -1, batch.readAllStandardOutput(),
-                batch.readAllStandardError()};
+        return {batch.exitStatus() == QProcess::NormalExit ? batch.exitCode() : -1,
+                batch.readAllStandardOutput(), batch.readAllStandardError()};
     }
 
     QTemporaryDir dir;
@@ -173,8 +173,9 @@ protected:
 TEST_F(VomexBatch, StandardOutputCarriesOnlyWhatWasAskedFor)
 {
     const QStringList common{"--model", path("model.ply"), "--scene", path("scene.vmx")};
-    for (const QStringList& more : {QStringList{"--out", path("out.ply")}, QStringList{"--hf", path("out.hf")},
-                                    QStringList{"--out", path("out.ply"), "--hf", path("out.hf")}}) {
+    for (const QStringList& more :
+         {QStringList{"--out", path("out.ply")}, QStringList{"--hf", path("out.hf")},
+          QStringList{"--out", path("out.ply"), "--hf", path("out.hf")}}) {
         const BatchRun r = run(common + more);
         SCOPED_TRACE(more.join(' ').toStdString());
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -222,23 +223,39 @@ TEST_F(VomexBatch, RefusesWhatItCannotDoWithoutWritingAnything)
         QString message;
     };
     const Case cases[] = {
-        {"a picture too large to hold", {"--model", model, "--png", out, "--size", "16385x100"}, 2,
+        {"a picture too large to hold",
+         {"--model", model, "--png", out, "--size", "16385x100"},
+         2,
          "--size takes at most 16384 pixels a side"},
         {"nothing to do", {"--model", model}, 2, "nothing to do: give --out, --hf or --png"},
         {"a folder without models", {"--model", path("empty"), "--out", out}, 2, "no model to colour"},
-        {"two models of one name", {"--model", path("d1/a.ply"), "--model", path("d2/a.ply"), "--out", out}, 2,
+        {"two models of one name",
+         {"--model", path("d1/a.ply"), "--model", path("d2/a.ply"), "--out", out},
+         2,
          path("d1/a.ply") + " and " + path("d2/a.ply") + " would both be written to " + out + "/a.ply"},
-        {"a damaged model, streamed", {"--model", path("damaged.ply"), "--out", out}, 1,
+        {"a damaged model, streamed",
+         {"--model", path("damaged.ply"), "--out", out},
+         1,
          path("damaged.ply") + ": byte offset "},
-        {"a damaged ASCII model", {"--model", path("damaged.xyz"), "--out", out}, 1,
+        {"a damaged ASCII model",
+         {"--model", path("damaged.xyz"), "--out", out},
+         1,
          path("damaged.xyz") + ": line 2, column 2: 'x' is not a number"},
-        {"a FIFO for a model", {"--model", path("fifo.ply"), "--out", out}, 1,
+        {"a FIFO for a model",
+         {"--model", path("fifo.ply"), "--out", out},
+         1,
          path("fifo.ply") + ": cannot open the file: it is not a regular file"},
-        {"an output folder that does not exist, streamed", {"--model", path("d1/a.ply"), "--out", out + "/x/a.ply"},
-         1, out + "/x/a.ply: cannot write the file: No such file or directory"},
-        {"an output folder that does not exist, in memory", {"--model", model, "--out", out + "/x/a.ply"}, 1,
+        {"an output folder that does not exist, streamed",
+         {"--model", path("d1/a.ply"), "--out", out + "/x/a.ply"},
+         1,
          out + "/x/a.ply: cannot write the file: No such file or directory"},
-        {"a picture in a folder that does not exist", {"--model", model, "--png", out + "/x/a.png"}, 1,
+        {"an output folder that does not exist, in memory",
+         {"--model", model, "--out", out + "/x/a.ply"},
+         1,
+         out + "/x/a.ply: cannot write the file: No such file or directory"},
+        {"a picture in a folder that does not exist",
+         {"--model", model, "--png", out + "/x/a.png"},
+         1,
          "cannot write the picture " + out + "/x/a.png: No such file or directory"},
     };
     for (const Case& c : cases) {
@@ -338,7 +355,8 @@ TEST_F(VomexBatch, AsciiAndLasModelsAreWrittenAsPlyToAPlyName)
     for (const auto& [name, bytes] : models) {
         SCOPED_TRACE(name);
         write(name, bytes);
-        const BatchRun r = run({"--model", path(name), "--scene", path("scene.vmx"), "--out", path("out.ply")});
+        const BatchRun r =
+            run({"--model", path(name), "--scene", path("scene.vmx"), "--out", path("out.ply")});
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         QString error;
         std::unique_ptr<PlyModel> out = PlyModel::read(path("out.ply"), &error);
@@ -364,8 +382,9 @@ TEST_F(VomexBatch, ColoursLasModelsInTheirOwnFormatBesidePlyModels)
     const BatchRun r = run({"--model", path("mixed"), "--scene", path("scene.vmx"), "--out", path("out")});
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
     EXPECT_TRUE(QString::fromUtf8(r.err).contains(
-        "vomex-batch: " + path("mixed/d.laz") + ": byte offset 104: the file is compressed (LAZ): only uncompressed LAS "
-                                                "files are read; decompress it to a .las file first"))
+        "vomex-batch: " + path("mixed/d.laz") +
+        ": byte offset 104: the file is compressed (LAZ): only uncompressed LAS "
+        "files are read; decompress it to a .las file first"))
         << r.err.toStdString();
     EXPECT_EQ(QDir(path("out")).entryList(QDir::Files), QStringList({"a.ply", "b.las", "c.las"}));
 

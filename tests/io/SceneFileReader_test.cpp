@@ -125,7 +125,8 @@ struct HostileFile
 };
 
 class HostileSceneFile : public SceneFileReader, public ::testing::WithParamInterface<HostileFile>
-{};
+{
+};
 
 // Each file fails with its message and leaves the tree empty, no node behind (the sanitizer build checks for
 // leaks) and no object in the scene or the map.
@@ -249,9 +250,10 @@ TEST_F(SceneFileReader, TheExampleCutAtAnyByteFailsCleanlyOrReadsWhole)
 
 TEST_F(SceneFileReader, TexturesReadBeforeAFailureStayInTheLibrary)
 {
-    EXPECT_EQ(readText("TEXTURES\n1 SimpleColorTexture red 255 0 0\n1 SimpleColorTexture bad 300 0 0\n0 \nVTT\n0\n")
-                  .isEmpty(),
-              false);
+    EXPECT_EQ(
+        readText("TEXTURES\n1 SimpleColorTexture red 255 0 0\n1 SimpleColorTexture bad 300 0 0\n0 \nVTT\n0\n")
+            .isEmpty(),
+        false);
     EXPECT_NE(library.findTexture("red"), nullptr);
     EXPECT_EQ(library.findTexture("bad"), nullptr);
 }
@@ -266,9 +268,10 @@ TEST_F(SceneFileReader, TheDeepestTreeAFileMayHold)
         for (int level = 1; level < depth; ++level) {
             const int sphere = next++;
             const int join = next++;
-            text += QByteArray::number(sphere) + " -1 -1 primitive sphere P" + QByteArray::number(level) + " 0 0 0 1 x\n";
-            text += QByteArray::number(join) + " " + QByteArray::number(below) + " " + QByteArray::number(sphere) +
-                    " operator union U" + QByteArray::number(level) + "\n";
+            text += QByteArray::number(sphere) + " -1 -1 primitive sphere P" + QByteArray::number(level) +
+                    " 0 0 0 1 x\n";
+            text += QByteArray::number(join) + " " + QByteArray::number(below) + " " +
+                    QByteArray::number(sphere) + " operator union U" + QByteArray::number(level) + "\n";
             below = join;
         }
         return text + "0\n";
@@ -300,9 +303,11 @@ TEST_F(SceneFileReader, WordsAndTheTextBeforeEachSectionAreBounded)
         {"a word at the limit", writeFile("w.vmx", word + "\n" + empty), QString()},
         {"a word beyond it", writeFile("l.vmx", longWord + "\n" + empty),
          "Error a word longer than 65536 characters in the file"},
-        {"a long word in the tree", writeFile("t.vmx", "TEXTURES\n0 \nVTT\n1 -1 -1 primitive sphere " + longWord),
+        {"a long word in the tree",
+         writeFile("t.vmx", "TEXTURES\n0 \nVTT\n1 -1 -1 primitive sphere " + longWord),
          "Error a word longer than 65536 characters in the file"},
-        {"text before the textures", writeFile("b.vmx", manyWords + empty), "Error no TEXTURES within 1048576 characters"},
+        {"text before the textures", writeFile("b.vmx", manyWords + empty),
+         "Error no TEXTURES within 1048576 characters"},
         {"text before the tree", writeFile("v.vmx", "TEXTURES\n0 \n" + manyWords + "VTT\n0\n"),
          "Error no VTT within 1048576 characters"},
     };

@@ -64,12 +64,12 @@ TEST_F(SceneFileWriter, NumbersNestedNodesInPreOrderAndListsThemInPostOrder)
     tree.getRoot()->getLeft()->setName("U2");
     writeSceneFile(library.getTextures(), &tree, path("nested.vmx"));
     EXPECT_EQ(readFile(path("nested.vmx")), "TEXTURES\n0 \nVTT\n"
-                                             "3 -1 -1 primitive sphere C 0 0 0 1 default\n"
-                                             "4 -1 -1 primitive sphere B 0 0 0 1 default\n"
-                                             "2 3 4 operator union U2\n"
-                                             "5 -1 -1 primitive sphere A 0 0 0 1 default\n"
-                                             "1 2 5 operator union U1\n"
-                                             "0\n");
+                                            "3 -1 -1 primitive sphere C 0 0 0 1 default\n"
+                                            "4 -1 -1 primitive sphere B 0 0 0 1 default\n"
+                                            "2 3 4 operator union U2\n"
+                                            "5 -1 -1 primitive sphere A 0 0 0 1 default\n"
+                                            "1 2 5 operator union U1\n"
+                                            "0\n");
 }
 
 TEST_F(SceneFileWriter, AFileThatCannotBeOpenedIsReported)

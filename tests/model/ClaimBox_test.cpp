@@ -27,7 +27,8 @@ void PrintTo(const ClaimCase& c, std::ostream* os)
 }
 
 class PrimitiveClaimBox : public ::testing::TestWithParam<ClaimCase>
-{};
+{
+};
 
 // Points just outside the box, on every side, and far outside it: none of them is claimed. Points are drawn
 // in a shell from the box's surface out to a tenth of its size, where a box that is too tight would fail
@@ -65,12 +66,30 @@ TEST_P(PrimitiveClaimBox, NoPointOutsideTheBoxIsClaimed)
 std::vector<ClaimCase> claimCases()
 {
     return {
-        {"UnitSphere", [] { return new SpherePrimitive("S", {0, 0, 0}, 1.0f, nullptr); }},
-        {"FarSmallSphere", [] { return new SpherePrimitive("S", {1e4f, -3e3f, 7e2f}, 0.01f, nullptr); }},
-        {"LargeSphere", [] { return new SpherePrimitive("S", {100, 50, -20}, 250.0f, nullptr); }},
-        {"Block", [] { return new BlockPrimitive("B", {-1, 2, 3}, 2, 0.5f, 7, nullptr); }},
-        {"BlockWithNegativeEdges", [] { return new BlockPrimitive("B", {4, 4, 4}, -3, 2, -0.25f, nullptr); }},
-        {"FarThinBlock", [] { return new BlockPrimitive("B", {5e3f, 5e3f, -5e3f}, 0.001f, 40, 3, nullptr); }},
+        {"UnitSphere",
+         [] {
+             return new SpherePrimitive("S", {0, 0, 0}, 1.0f, nullptr);
+         }},
+        {"FarSmallSphere",
+         [] {
+             return new SpherePrimitive("S", {1e4f, -3e3f, 7e2f}, 0.01f, nullptr);
+         }},
+        {"LargeSphere",
+         [] {
+             return new SpherePrimitive("S", {100, 50, -20}, 250.0f, nullptr);
+         }},
+        {"Block",
+         [] {
+             return new BlockPrimitive("B", {-1, 2, 3}, 2, 0.5f, 7, nullptr);
+         }},
+        {"BlockWithNegativeEdges",
+         [] {
+             return new BlockPrimitive("B", {4, 4, 4}, -3, 2, -0.25f, nullptr);
+         }},
+        {"FarThinBlock",
+         [] {
+             return new BlockPrimitive("B", {5e3f, 5e3f, -5e3f}, 0.001f, 40, 3, nullptr);
+         }},
         {"ConvOnePoint",
          [] {
              return new ConvPointPrimitive("C", 1.0, new QVector<Vector3D>{{0, 0, 0}}, nullptr, 0.5);
@@ -109,7 +128,8 @@ TEST(ClaimBox, FieldsWithoutABoundGiveNone)
     EXPECT_FALSE(ConvPointPrimitive("C", 1.0, new QVector<Vector3D>{{0, 0, 0}}, nullptr, 0.0).claimBox());
     EXPECT_FALSE(ConvPointPrimitive("C", 1.0, new QVector<Vector3D>{{0, 0, 0}}, nullptr, -1.0).claimBox());
     EXPECT_FALSE(ConvPointPrimitive("C", 0.0, new QVector<Vector3D>{{0, 0, 0}}, nullptr, 0.5).claimBox());
-    EXPECT_FALSE(RbfPrimitive("R", new QVector<Vector3D>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, nullptr).claimBox());
+    EXPECT_FALSE(
+        RbfPrimitive("R", new QVector<Vector3D>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, nullptr).claimBox());
 }
 
 } // namespace

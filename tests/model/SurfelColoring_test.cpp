@@ -71,7 +71,8 @@ protected:
         SurfelCollection* surfels = object->getSurfelCollection();
         const float nan = std::numeric_limits<float>::quiet_NaN();
         const float inf = std::numeric_limits<float>::infinity();
-        for (const Vector3D& odd : {Vector3D(nan, 0, 0), Vector3D(10, nan, 5), Vector3D(inf, 0, 0), Vector3D(0, 0, -inf)})
+        for (const Vector3D& odd :
+             {Vector3D(nan, 0, 0), Vector3D(10, nan, 5), Vector3D(inf, 0, 0), Vector3D(0, 0, -inf)})
             surfels->addSurfel(false)->setPosition(odd);
     }
 
@@ -113,10 +114,10 @@ protected:
         std::vector<std::unique_ptr<VomexTexture>> t;
         t.push_back(std::make_unique<SimpleColorTexture>("red", ColorAttribute(255, 0, 0)));
         t.push_back(std::make_unique<SimpleColorTexture>("blue", ColorAttribute(0, 0, 255)));
-        t.push_back(std::make_unique<PerlinNoiseColorTexture>("marble", ColorAttribute(0, 0, 0),
-                                                              ColorAttribute(255, 255, 255), 0, 2, 8, 0, 2, 0));
-        t.push_back(std::make_unique<PerlinNoiseColorTexture>("wood", ColorAttribute(90, 40, 0),
-                                                              ColorAttribute(250, 200, 120), 0.5, 4, 3, 0, 2, 1));
+        t.push_back(std::make_unique<PerlinNoiseColorTexture>(
+            "marble", ColorAttribute(0, 0, 0), ColorAttribute(255, 255, 255), 0, 2, 8, 0, 2, 0));
+        t.push_back(std::make_unique<PerlinNoiseColorTexture>(
+            "wood", ColorAttribute(90, 40, 0), ColorAttribute(250, 200, 120), 0.5, 4, 3, 0, 2, 1));
         return t;
     }();
 
@@ -390,12 +391,18 @@ TEST(SurfelColoringIndexTest, BlocksAreThoseOfAPlainStableSortByCode)
         {"a far outlier", outlier},
         {"large, not finite among finite", withNotFinite(randomPositions(400001, 8), 1013)},
     };
-    enum class Start { WhenColoured, Prepared, PreparedThenMoved };
+    enum class Start
+    {
+        WhenColoured,
+        Prepared,
+        PreparedThenMoved
+    };
     ColorAttribute lightGrey(160, 160, 160);
     for (const Case& c : cases)
         for (const Start start : {Start::WhenColoured, Start::Prepared, Start::PreparedThenMoved}) {
-            SCOPED_TRACE(c.name + (start == Start::WhenColoured ? "" : start == Start::Prepared ? ", prepared"
-                                                                                                : ", prepared, moved"));
+            SCOPED_TRACE(c.name + (start == Start::WhenColoured ? ""
+                                   : start == Start::Prepared   ? ", prepared"
+                                                                : ", prepared, moved"));
             SurfelCollection surfels;
             for (const Vector3D& p : c.positions)
                 surfels.addSurfel(false)->setPosition(p);

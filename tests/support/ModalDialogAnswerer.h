@@ -22,8 +22,8 @@
 struct DialogRecord
 {
     QString title;
-    QString label;       // an input dialog's label
-    QString text; // an input dialog's initial text, a file dialog's initial file name, a message box's text
+    QString label; // an input dialog's label
+    QString text;  // an input dialog's initial text, a file dialog's initial file name, a message box's text
     QString informative; // a message box's informative text
     QString directory;   // a file dialog's folder
     QStringList filters; // a file dialog's name filters

@@ -39,12 +39,13 @@ protected:
 
 // The scene file of the example: the textures N&Bnoise and red, and the union Join of the sphere Ball (red)
 // and the block Box (N&Bnoise).
-inline constexpr const char* exampleSceneFile = "TEXTURES\n"
-                                                "1 PerlinNoiseColorTexture N&Bnoise 0 0 0 255 255 255 0 2 8 0 2 0\n"
-                                                "1 SimpleColorTexture red 255 0 0\n"
-                                                "0 \n"
-                                                "VTT\n"
-                                                "2 -1 -1 primitive sphere Ball 1 2 3 0.5 red\n"
-                                                "3 -1 -1 primitive block Box 0 0 0 2 2 2 N&Bnoise\n"
-                                                "1 2 3 operator union Join\n"
-                                                "0\n";
+inline constexpr const char* exampleSceneFile =
+    "TEXTURES\n"
+    "1 PerlinNoiseColorTexture N&Bnoise 0 0 0 255 255 255 0 2 8 0 2 0\n"
+    "1 SimpleColorTexture red 255 0 0\n"
+    "0 \n"
+    "VTT\n"
+    "2 -1 -1 primitive sphere Ball 1 2 3 0.5 red\n"
+    "3 -1 -1 primitive block Box 0 0 0 2 2 2 N&Bnoise\n"
+    "1 2 3 operator union Join\n"
+    "0\n";

@@ -43,8 +43,8 @@ protected:
 
     // An object named name at position, with one surfel per entry of positions (normal towards +z, the given
     // radius), added to the scene; active if asked.
-    Object* addObject(const QString& name, const Vector3D& position, std::initializer_list<Vector3D> positions,
-                      float radius, bool active = false)
+    Object* addObject(const QString& name, const Vector3D& position,
+                      std::initializer_list<Vector3D> positions, float radius, bool active = false)
     {
         auto* object = new Object(name);
         object->setPosition(position, false);

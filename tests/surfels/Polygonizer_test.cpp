@@ -474,7 +474,6 @@ TEST(Polygonizer, ParallelEvaluationGivesTheMeshAndOutputOfOneThread)
     }
 }
 
-
 // The grid field that sharedGridValue evaluates. The function only reads it, so it may run on several
 // threads at once, and leaves attributes that depend on the point.
 const GridField* sharedGrid = nullptr;
@@ -518,8 +517,9 @@ TEST(Polygonizer, ParallelEvaluationNumbersEdgesSharedBetweenSlabsAsOneThread)
         const Polygonized one = polygonized({}, grid.box(), c.n, sharedGridValue, false);
         ASSERT_GT(one.mesh().triangleCount(), 1000);
         EXPECT_FALSE(one.mesh().openEdges().isEmpty());
-        for (const auto filling : {Polygonizer::MeshFilling::onEveryThread, Polygonizer::MeshFilling::onCallingThread,
-                                   Polygonizer::MeshFilling::automatic}) {
+        for (const auto filling :
+             {Polygonizer::MeshFilling::onEveryThread, Polygonizer::MeshFilling::onCallingThread,
+              Polygonizer::MeshFilling::automatic}) {
             SCOPED_TRACE(int(filling));
             const Polygonized many = polygonized({}, grid.box(), c.n, sharedGridValue, true, filling);
             EXPECT_EQ(many.output, one.output);

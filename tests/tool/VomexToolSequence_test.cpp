@@ -136,7 +136,8 @@ TEST_F(VomexToolSequence, IncrementalColoursEqualTheWholeTreeAfterEveryStep)
             } else {
                 choose("primitiveList", "rbf");
                 for (int k = 0; k < 4; ++k)
-                    QTest::mouseClick(view.get(), Qt::LeftButton, {}, onSample(from + QPoint(9 * k, 5 * (k % 2))));
+                    QTest::mouseClick(view.get(), Qt::LeftButton, {},
+                                      onSample(from + QPoint(9 * k, 5 * (k % 2))));
                 QTest::mouseClick(view.get(), Qt::RightButton, {}, onSample(from + QPoint(12, 14)));
             }
         } else if (what < 62) {

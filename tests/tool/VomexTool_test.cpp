@@ -7,16 +7,16 @@
 #include "StreamCapture.h"
 #include "Transformer.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDockWidget>
 #include <QIcon>
+#include <QMenu>
 #include <QMetaMethod>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTextDocument>
-#include <QApplication>
-#include <QMenu>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QWheelEvent>
@@ -48,8 +48,9 @@ std::vector<double> hyperFunNumbers(const QString& program, const QString& varia
 // The arguments of "<name> = hfBlock (x,center_<name>, dx, dy, dz);".
 std::vector<double> blockEdges(const QString& program, const QString& name)
 {
-    const QRegularExpression call(QRegularExpression::escape(name) + QStringLiteral(" = hfBlock \\(x,center_") +
-                                  QRegularExpression::escape(name) + QStringLiteral(", ([^,]+), ([^,]+), ([^)]+)\\);"));
+    const QRegularExpression call(
+        QRegularExpression::escape(name) + QStringLiteral(" = hfBlock \\(x,center_") +
+        QRegularExpression::escape(name) + QStringLiteral(", ([^,]+), ([^,]+), ([^)]+)\\);"));
     const QRegularExpressionMatch match = call.match(program);
     if (!match.hasMatch())
         return {};
@@ -61,7 +62,8 @@ Vector3D point(const std::vector<double>& v, std::size_t first = 0)
     return {float(v[first]), float(v[first + 1]), float(v[first + 2])};
 }
 
-// The tool's own lines among what was written to the standard error stream (Qt writes its warnings there too).
+// The tool's own lines among what was written to the standard error stream (Qt writes its warnings there
+// too).
 QStringList toolLines(const StreamCapture& capture)
 {
     return capture.lines().filter(QRegularExpression("^Vomex : "));
@@ -177,13 +179,15 @@ TEST_F(VomexToolTest, MetaObjectListsTheEightSlotsInOrder)
         const QMetaMethod m = mo->method(i);
         EXPECT_NE(m.methodType(), QMetaMethod::Signal) << m.methodSignature().toStdString();
         if (m.methodType() == QMetaMethod::Slot)
-            ownSlots << QString::fromLatin1(m.methodSignature()) +
-                         (m.access() == QMetaMethod::Public ? QStringLiteral(" public") : QStringLiteral(" private"));
+            ownSlots << QString::fromLatin1(m.methodSignature()) + (m.access() == QMetaMethod::Public
+                                                                        ? QStringLiteral(" public")
+                                                                        : QStringLiteral(" private"));
     }
-    EXPECT_EQ(ownSlots, QStringList({"handleRendererWidgetRepainted() public", "handleExportHF(QString) private",
-                                  "handleSave(QString) private", "handleLoad(QString) private",
-                                  "handleReset() private", "handleActiveObjectAboutToChange() private",
-                                  "handleActiveObjectChanged() private", "handleObjectRemoved() private"}));
+    EXPECT_EQ(ownSlots,
+              QStringList({"handleRendererWidgetRepainted() public", "handleExportHF(QString) private",
+                           "handleSave(QString) private", "handleLoad(QString) private",
+                           "handleReset() private", "handleActiveObjectAboutToChange() private",
+                           "handleActiveObjectChanged() private", "handleObjectRemoved() private"}));
 }
 
 TEST_F(VomexToolTest, DeselectingKeepsTheGeneratedObjectsOutOfTheSceneAndSelectingShowsThemAgain)
@@ -224,7 +228,8 @@ struct IgnoredPress
 };
 
 class IgnoredGesture : public VomexToolTest, public ::testing::WithParamInterface<IgnoredPress>
-{};
+{
+};
 
 TEST_P(IgnoredGesture, StartsNothing)
 {
@@ -236,7 +241,8 @@ TEST_P(IgnoredGesture, StartsNothing)
     release(from + QPoint(30, 10), GetParam().button, GetParam().modifiers);
     EXPECT_TRUE(otherObjects().isEmpty());
     EXPECT_EQ(message(), "before");
-    EXPECT_EQ(colorCounts(sample), (std::map<unsigned, unsigned>{{white, sample->getSurfelCollection()->getNofSurfels()}}));
+    EXPECT_EQ(colorCounts(sample),
+              (std::map<unsigned, unsigned>{{white, sample->getSurfelCollection()->getNofSurfels()}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -253,8 +259,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(VomexToolTest, AGestureThatDoesNotMoveSaysItIsTooSmall)
 {
-    for (const auto& [kind, text] : {std::pair{"block", "Too Small Size"}, std::pair{"sphere", "Too Small Radius"},
-                                     std::pair{"convpoint", "Too small Convolution"}}) {
+    for (const auto& [kind, text] :
+         {std::pair{"block", "Too Small Size"}, std::pair{"sphere", "Too Small Radius"},
+          std::pair{"convpoint", "Too small Convolution"}}) {
         choosePrimitive(kind);
         const QPoint at = samplePixel();
         press(at);
@@ -283,7 +290,8 @@ TEST_F(VomexToolTest, ASphereIsCenteredOnThePickedSurfelSizedByTheLastMoveAndRec
     const Vector3D center = point(hyperFunNumbers(program, "center_Sphere0000"));
     EXPECT_LT(center.distance(picked->getPosition()), 1e-3f);
     const Camera& camera = window->renderer()->frameCamera();
-    const float expected = camera.unproject(from.x(), from.y(), depth).distance(camera.unproject(last.x(), last.y(), depth));
+    const float expected =
+        camera.unproject(from.x(), from.y(), depth).distance(camera.unproject(last.x(), last.y(), depth));
     ASSERT_EQ(hyperFunNumbers(program, "radius_Sphere0000").size(), 1u);
     EXPECT_NEAR(hyperFunNumbers(program, "radius_Sphere0000")[0], expected, 1e-3 * expected);
 
@@ -314,7 +322,8 @@ TEST_F(VomexToolTest, ABlockIsCenteredOnThePickedSurfelAndSitsAtTheObjectsPositi
 
     const QString program = quickSave();
     const Camera& camera = window->renderer()->frameCamera();
-    const float half = camera.unproject(from.x(), from.y(), depth).distance(camera.unproject(last.x(), last.y(), depth));
+    const float half =
+        camera.unproject(from.x(), from.y(), depth).distance(camera.unproject(last.x(), last.y(), depth));
     const Vector3D corner = point(hyperFunNumbers(program, "center_Block0000"));
     const Vector3D expectedCorner = picked->getPosition() - Vector3D(half, half, half);
     EXPECT_LT(corner.distance(expectedCorner), 1e-3f * half + 1e-4f);
@@ -594,7 +603,8 @@ TEST_F(VomexToolTest, DeleteTakesTheLastPrimitiveBackOnceAndNotAfterAReset)
     blockGesture();
     clickPanelButton("reset");
     EXPECT_TRUE(otherObjects().isEmpty());
-    EXPECT_EQ(colorCounts(sample), (std::map<unsigned, unsigned>{{grey, sample->getSurfelCollection()->getNofSurfels()}}));
+    EXPECT_EQ(colorCounts(sample),
+              (std::map<unsigned, unsigned>{{grey, sample->getSurfelCollection()->getNofSurfels()}}));
     key(Qt::Key_Delete);
     EXPECT_TRUE(otherObjects().isEmpty());
     EXPECT_EQ(quickSave(), "");
@@ -750,8 +760,8 @@ TEST_F(EditorWindowTest, AltDragMiddleDragAndTheWheelMoveTheViewAndStartNoGestur
         move(from + QPoint(-30, 0));
         release(from + QPoint(-30, 0), Qt::MiddleButton);
         EXPECT_NE(window->renderer()->camera().getTarget(), before.getTarget()) << kind;
-        QWheelEvent wheel(QPointF(from), view()->mapToGlobal(QPointF(from)), QPoint(), QPoint(0, 120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(QPointF(from), view()->mapToGlobal(QPointF(from)), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(view(), &wheel);
         EXPECT_NE(window->renderer()->camera().getDistance(), before.getDistance()) << kind;
         // An RBF gesture collects clicks: the view's own gestures added no point to it.
@@ -837,7 +847,8 @@ TEST_F(VomexToolTest, AGeneratedObjectTheUserRemovesIsForgotten)
     ASSERT_NE(block, nullptr);
     ObjectListWidget* list = window->objectList();
     list->refresh();
-    const QList<QTreeWidgetItem*> items = list->list()->findItems("VomexBlock", Qt::MatchExactly | Qt::MatchRecursive);
+    const QList<QTreeWidgetItem*> items =
+        list->list()->findItems("VomexBlock", Qt::MatchExactly | Qt::MatchRecursive);
     ASSERT_EQ(items.size(), 1);
     list->list()->setCurrentItem(items.front());
     list->removeButton()->click();
@@ -937,10 +948,13 @@ TEST_F(SceneFileCommandTest, AFailedLoadLeavesTheTreeItsObjectsAndItsColoursAsTh
     const QString program = quickSave();
     ASSERT_NE(program, "");
 
-    writeText("bad.vmx", "TEXTURES\n0 \nVTT\n2 -1 -1 primitive sphere A 0 0 0 30 red\n"
-                         "3 -1 -1 primitive sphere B 0 0 0 20 red\n1 2 3 operator union U\n4 -1 -1 primitive cone C\n0\n");
-    const std::pair<const char*, const char*> cases[] = {{"missing.vmx", "missing.vmx: Error opening file"},
-                                                         {"bad.vmx", "bad.vmx: line 7: Bad primitive type in file"}};
+    writeText(
+        "bad.vmx",
+        "TEXTURES\n0 \nVTT\n2 -1 -1 primitive sphere A 0 0 0 30 red\n"
+        "3 -1 -1 primitive sphere B 0 0 0 20 red\n1 2 3 operator union U\n4 -1 -1 primitive cone C\n0\n");
+    const std::pair<const char*, const char*> cases[] = {
+        {"missing.vmx", "missing.vmx: Error opening file"},
+        {"bad.vmx", "bad.vmx: line 7: Bad primitive type in file"}};
     for (const auto& [file, expected] : cases) {
         // The failure is shown in a message box too, as a model file that cannot be read is.
         ModalDialogAnswerer answerer({ModalDialogAnswerer::click(QMessageBox::Ok)});
@@ -1043,11 +1057,13 @@ TEST_F(SceneFileCommandTest, ASuccessfulLoadColoursTheObjectOnce)
 
 TEST_F(SceneFileCommandTest, ALoadNamesTheTexturesTheFileLacks)
 {
-    load(writeText("lacking.vmx", "TEXTURES\n0 \nVTT\n2 -1 -1 primitive sphere A 0 0 0 30 wood\n"
-                                  "3 -1 -1 primitive sphere B 9 0 0 20 sky\n4 -1 -1 primitive sphere C 0 9 0 20 wood\n"
-                                  "5 2 3 operator union U\n1 5 4 operator union V\n0\n"));
-    EXPECT_EQ(message(), "Loaded, but the file has no texture \"wood\", \"sky\": its primitives paint with the "
-                         "default texture (black)");
+    load(writeText("lacking.vmx",
+                   "TEXTURES\n0 \nVTT\n2 -1 -1 primitive sphere A 0 0 0 30 wood\n"
+                   "3 -1 -1 primitive sphere B 9 0 0 20 sky\n4 -1 -1 primitive sphere C 0 9 0 20 wood\n"
+                   "5 2 3 operator union U\n1 5 4 operator union V\n0\n"));
+    EXPECT_EQ(message(),
+              "Loaded, but the file has no texture \"wood\", \"sky\": its primitives paint with the "
+              "default texture (black)");
 }
 
 TEST_F(SceneFileCommandTest, SavingWhereNoFileCanBeMadeSaysSo)
@@ -1075,7 +1091,8 @@ TEST_F(SceneFileCommandTest, ALoadThatReplacesATextureInUseLeavesNoDanglingTextu
 
     QFile file(inWorkDir("green-red.vmx"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("TEXTURES\n1 SimpleColorTexture red 0 255 0\n0 \nVTT\n1 -1 -1 primitive sphere S 0 0 0 5 red\n0\n");
+    file.write(
+        "TEXTURES\n1 SimpleColorTexture red 0 255 0\n0 \nVTT\n1 -1 -1 primitive sphere S 0 0 0 5 red\n0\n");
     file.close();
     load(inWorkDir("green-red.vmx"));
     EXPECT_EQ(other->getSurfelCollection()->getSurfel(0)->getDiffuseColor(), 0xFF00FF00u);

@@ -99,10 +99,12 @@ TEST(SampleObject, TheDiscsOverlapAllAroundEverySurfel)
         Vector3D u(n.y() * helper.z() - n.z() * helper.y(), n.z() * helper.x() - n.x() * helper.z(),
                    n.x() * helper.y() - n.y() * helper.x());
         u = u / std::sqrt(u.dotProduct(u));
-        const Vector3D v(n.y() * u.z() - n.z() * u.y(), n.z() * u.x() - n.x() * u.z(), n.x() * u.y() - n.y() * u.x());
+        const Vector3D v(n.y() * u.z() - n.z() * u.y(), n.z() * u.x() - n.x() * u.z(),
+                         n.x() * u.y() - n.y() * u.x());
         for (int k = 0; k < 8; ++k) {
             const float angle = float(k) * 0.785398f;
-            const Vector3D rim = s->getPosition() + (u * std::cos(angle) + v * std::sin(angle)) * (0.9f * s->getRadius());
+            const Vector3D rim =
+                s->getPosition() + (u * std::cos(angle) + v * std::sin(angle)) * (0.9f * s->getRadius());
             ASSERT_TRUE(coveredByAnother(rim, i)) << "surfel " << i << ", direction " << k;
         }
     }

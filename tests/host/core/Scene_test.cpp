@@ -205,7 +205,8 @@ TEST_F(SceneTest, AnObjectTakenOutWhileItWasToBecomeActiveIsNotMadeActive)
     Object* a = add("a", true);
     Object* b = add("b");
     scene->setAutoDelete(false);
-    const auto c = QObject::connect(scene, &Scene::activeObjectAboutToChange, [&] { scene->removeObject(b, false); });
+    const auto c =
+        QObject::connect(scene, &Scene::activeObjectAboutToChange, [&] { scene->removeObject(b, false); });
     scene->setActiveObject(b);
     QObject::disconnect(c);
     EXPECT_EQ(scene->getActiveObject(), nullptr);

@@ -54,13 +54,14 @@ struct Case
 
 TEST(ParallelFor, VisitsEveryIndexOnceInWellFormedBlocks)
 {
-    const Case cases[] = {{0, 1},    {1, 1},     {2, 1},     {3, 2},      {7, 7},     {8, 7},
-                          {100, 1},  {100, 3},   {100, 99},  {100, 100},  {100, 101}, {1000, 16},
+    const Case cases[] = {{0, 1},     {1, 1},        {2, 1},      {3, 2},     {7, 7},     {8, 7},
+                          {100, 1},   {100, 3},      {100, 99},   {100, 100}, {100, 101}, {1000, 16},
                           {4097, 64}, {65536, 2048}, {100000, 1}, {12345, 0}};
     for (const Case& c : cases) {
         Visits visits(c.count);
         const std::size_t grain = std::max<std::size_t>(c.grain, 1);
-        parallelFor(c.count, c.grain, [&](std::size_t begin, std::size_t end) { visits.visit(begin, end, grain); });
+        parallelFor(c.count, c.grain,
+                    [&](std::size_t begin, std::size_t end) { visits.visit(begin, end, grain); });
         const std::string name = "count " + std::to_string(c.count) + ", grain " + std::to_string(c.grain);
         EXPECT_EQ(visits.firstMiss(), c.count) << name;
         EXPECT_EQ(visits.badBlocks.load(), 0) << name;
@@ -170,7 +171,8 @@ TEST(ThreadPool, APoolOfItsOwnServesAndJoinsItsWorkers)
         EXPECT_EQ(pool.getWorkerCount(), workers);
         for (int round = 0; round < 20; ++round) {
             Visits visits(1000);
-            pool.forEachBlock(1000, 7, [&](std::size_t begin, std::size_t end) { visits.visit(begin, end, 7); });
+            pool.forEachBlock(1000, 7,
+                              [&](std::size_t begin, std::size_t end) { visits.visit(begin, end, 7); });
             ASSERT_EQ(visits.firstMiss(), 1000u) << workers << " workers, round " << round;
             ASSERT_EQ(visits.badBlocks.load(), 0);
         }

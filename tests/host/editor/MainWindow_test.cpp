@@ -94,8 +94,9 @@ TEST_F(MainWindowTest, SwitchingToolsMovesEventsSettingsAndCursorAndTheDockNever
     // No editor shortcut takes Delete or F1 from the view.
     QTest::keyClick(window->view(), Qt::Key_Delete);
     QTest::keyClick(window->view(), Qt::Key_F1);
-    EXPECT_EQ(second.calls, QStringList({"press 50 60", "release 50 60", QString("key %1").arg(Qt::Key_Delete),
-                                         QString("key %1").arg(Qt::Key_F1)}));
+    EXPECT_EQ(second.calls,
+              QStringList({"press 50 60", "release 50 60", QString("key %1").arg(Qt::Key_Delete),
+                           QString("key %1").arg(Qt::Key_F1)}));
 
     window->removeTools();
     EXPECT_EQ(second.calls.last(), "deselect");
@@ -159,9 +160,10 @@ QString writeSmallModel(const QTemporaryDir& dir, const QString& name)
     const QString path = dir.filePath(name);
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
-               "property float nx\nproperty float ny\nproperty float nz\nproperty float radius\nend_header\n"
-               "0 0 0 0 0 1 5\n30 0 0 0 0 1 5\n0 30 0 0 0 1 5\n");
+    file.write(
+        "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+        "property float nx\nproperty float ny\nproperty float nz\nproperty float radius\nend_header\n"
+        "0 0 0 0 0 1 5\n30 0 0 0 0 1 5\n0 30 0 0 0 1 5\n");
     return path;
 }
 
@@ -294,7 +296,8 @@ TEST_F(MainWindowTest, OpenedModelsBecomeActiveAndRecentFilesRememberThem)
     EXPECT_EQ(window->openFiles({a, b}), 2);
     ASSERT_EQ(scene->getNofObjects(), 2u);
     EXPECT_EQ(scene->getActiveObject()->getName(), "b");
-    EXPECT_EQ(window->recentFiles().mid(0, 2), QStringList({QFileInfo(b).absoluteFilePath(), QFileInfo(a).absoluteFilePath()}));
+    EXPECT_EQ(window->recentFiles().mid(0, 2),
+              QStringList({QFileInfo(b).absoluteFilePath(), QFileInfo(a).absoluteFilePath()}));
 
     // Dropping files on the window opens them too, of any format.
     const QString c = writeSmallModel(dir, "c.ply");
@@ -688,9 +691,10 @@ TEST_F(MainWindowTest, OpensLasFilesAndSavesThemAsLasOrPly)
     const unsigned objects = scene->getNofObjects();
     ModalDialogAnswerer answerer({[](QWidget* box) { static_cast<QDialog*>(box)->accept(); }});
     EXPECT_EQ(window->openFiles({laz.fileName()}), 0);
-    EXPECT_EQ(StatusBar::getInstance()->getMessage(),
-              "tile.laz: byte offset 104: the file is compressed (LAZ): only uncompressed LAS files are read; "
-              "decompress it to a .las file first");
+    EXPECT_EQ(
+        StatusBar::getInstance()->getMessage(),
+        "tile.laz: byte offset 104: the file is compressed (LAZ): only uncompressed LAS files are read; "
+        "decompress it to a .las file first");
     EXPECT_EQ(scene->getNofObjects(), objects);
 }
 

@@ -4,8 +4,8 @@
 #include "Scene.h"
 
 #include <QFont>
-#include <QMap>
 #include <QList>
+#include <QMap>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -44,7 +44,8 @@ protected:
     }
     QTreeWidgetItem* itemNamed(const QString& name) const
     {
-        const QList<QTreeWidgetItem*> items = list.list()->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+        const QList<QTreeWidgetItem*> items =
+            list.list()->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
         return items.size() == 1 ? items.front() : nullptr;
     }
     void clickItem(const QString& name)

@@ -238,7 +238,8 @@ struct EditorRun
     QString err;
 };
 
-EditorRun runEditor(const QStringList& arguments, const QString& logFile, const QString& pluginPath = QString())
+EditorRun runEditor(const QStringList& arguments, const QString& logFile,
+                    const QString& pluginPath = QString())
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -282,8 +283,10 @@ TEST_F(PluginLoaderTest, TheEditorListsTheToolsOfEachPlugInFolderOnce)
         const EditorRun run = runEditor(QStringList{"--list-tools"} + c.arguments, logFile, c.pluginPath);
         EXPECT_EQ(run.exitCode, 0) << c.what << "\n" << qPrintable(run.err);
         EXPECT_EQ(run.out, "Vomex\nAnother Fixture\nFixture\n") << c.what;
-        EXPECT_TRUE(run.err.contains(QRegularExpression("vomex: searched \\S*/lib/plugins for tool plug-ins\n")))
-            << c.what << "\n" << qPrintable(run.err);
+        EXPECT_TRUE(
+            run.err.contains(QRegularExpression("vomex: searched \\S*/lib/plugins for tool plug-ins\n")))
+            << c.what << "\n"
+            << qPrintable(run.err);
         EXPECT_EQ(run.err.count("vomex: searched " + fixtureDir), 1) << c.what << "\n" << qPrintable(run.err);
         for (const char* variant : {"no_destroy", "no_entry", "null_tool", "throwing_tool", "unresolved"})
             EXPECT_EQ(run.err.count(QString("Tool plug-in libvomex_fixture_%1.so skipped: ").arg(variant)), 1)

@@ -30,7 +30,7 @@ protected:
 // view or a button they are the window's.
 TEST_F(WidgetKeyGuardTest, AListKeepsTheKeysItMovesWithAndOtherWidgetsLeaveThemToTheWindow)
 {
-    const Qt::Key keys[] = {Qt::Key_Home, Qt::Key_End,  Qt::Key_Up,    Qt::Key_Down,
+    const Qt::Key keys[] = {Qt::Key_Home, Qt::Key_End,   Qt::Key_Up,     Qt::Key_Down,
                             Qt::Key_Left, Qt::Key_Right, Qt::Key_PageUp, Qt::Key_PageDown};
     QStringList triggered;
     std::vector<std::unique_ptr<QAction>> shortcuts;
@@ -40,7 +40,8 @@ TEST_F(WidgetKeyGuardTest, AListKeepsTheKeysItMovesWithAndOtherWidgetsLeaveThemT
             continue;
         auto action = std::make_unique<QAction>(QKeySequence(key).toString());
         action->setShortcut(key);
-        QObject::connect(action.get(), &QAction::triggered, [&triggered, key] { triggered << QKeySequence(key).toString(); });
+        QObject::connect(action.get(), &QAction::triggered,
+                         [&triggered, key] { triggered << QKeySequence(key).toString(); });
         window->addAction(action.get());
         shortcuts.push_back(std::move(action));
     }

@@ -65,7 +65,8 @@ void PrintTo(const MoveCase& c, std::ostream* os)
 }
 
 class CameraMove : public ::testing::TestWithParam<MoveCase>
-{};
+{
+};
 
 TEST_P(CameraMove, MovesTheProbeTheExpectedWay)
 {

@@ -68,7 +68,8 @@ TEST_F(FrameBufferTest, APickOnTheSampleLiesWithinOneRadiusOfThePickedSurfel)
             const Vector3D point =
                 Transformer::getSceneTransformer()->viewPortToObject(Vector2D(x + 0.5f, y + 0.5f), depth);
             const float halfPixel = 0.5f * depth / float(camera.focalLength());
-            ASSERT_LE(point.distance(surfel->getPosition()), surfel->getRadius() + halfPixel) << x << ", " << y;
+            ASSERT_LE(point.distance(surfel->getPosition()), surfel->getRadius() + halfPixel)
+                << x << ", " << y;
         }
     }
     EXPECT_GT(picked, 500);

@@ -171,8 +171,9 @@ TEST_F(RendererWidgetTest, ForwardsMouseAndKeyEventsToTheToolAndTellsItAfterEach
     QTest::mouseRelease(view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(35, 44));
     QTest::keyClick(view.get(), Qt::Key_Delete);
     QTest::keyClick(view.get(), Qt::Key_F1);
-    EXPECT_EQ(tool.calls, QStringList({"press 30 40", "move 35 44", "release 35 44",
-                                       QString("key %1").arg(Qt::Key_Delete), QString("key %1").arg(Qt::Key_F1)}));
+    EXPECT_EQ(tool.calls,
+              QStringList({"press 30 40", "move 35 44", "release 35 44",
+                           QString("key %1").arg(Qt::Key_Delete), QString("key %1").arg(Qt::Key_F1)}));
     const int repaints = tool.repaints;
     view->repaint();
     EXPECT_EQ(tool.repaints, repaints + 1);
@@ -208,7 +209,8 @@ TEST_F(RendererWidgetTest, TheViewKeepsItsCameraGesturesFromTheToolWhateverToolI
         {"middle drag pans", Qt::MiddleButton, Qt::NoModifier, Qt::NoModifier, Moves::Pan},
         {"Ctrl and middle drag pans", Qt::MiddleButton, Qt::ControlModifier, Qt::ControlModifier, Moves::Pan},
         {"left drag is the tool's", Qt::LeftButton, Qt::NoModifier, Qt::NoModifier, Moves::Nothing},
-        {"Shift and left drag is the tool's", Qt::LeftButton, Qt::ShiftModifier, Qt::ShiftModifier, Moves::Nothing},
+        {"Shift and left drag is the tool's", Qt::LeftButton, Qt::ShiftModifier, Qt::ShiftModifier,
+         Moves::Nothing},
         {"right drag is the tool's", Qt::RightButton, Qt::NoModifier, Qt::NoModifier, Moves::Nothing},
     };
     for (const Case& c : cases) {
@@ -233,7 +235,8 @@ TEST_F(RendererWidgetTest, TheViewKeepsItsCameraGesturesFromTheToolWhateverToolI
             break;
         case Moves::Nothing:
             EXPECT_EQ(after, before) << c.name;
-            EXPECT_EQ(tool.calls, QStringList({"press 100 100", "move 130 110", "move 160 120", "release 160 120"}))
+            EXPECT_EQ(tool.calls,
+                      QStringList({"press 100 100", "move 130 110", "move 160 120", "release 160 120"}))
                 << c.name;
             break;
         }
@@ -282,8 +285,8 @@ TEST_F(RendererWidgetTest, ADragGoesOnWithTheOwnerItStartedWith)
 TEST_F(RendererWidgetTest, TheWheelZoomsTowardsThePointer)
 {
     const double before = renderer->camera().getDistance();
-    QWheelEvent wheel(QPointF(200, 150), QPointF(200, 150), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(200, 150), QPointF(200, 150), QPoint(), QPoint(0, 240), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(view.get(), &wheel);
     EXPECT_LT(renderer->camera().getDistance(), before);
 }

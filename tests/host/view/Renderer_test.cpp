@@ -179,7 +179,8 @@ TEST_F(RendererTest, AFullFrameAfterAChangeIsTheFullFrameOfTheSceneNow)
     const Case cases[] = {
         {"colours",
          [](Scene& target, Object& o) {
-             everySeventh(o, [&](SurfelInterface* s) { target.setSurfelDiffuseColor(s, 0xFF2080FFu, false); });
+             everySeventh(o,
+                          [&](SurfelInterface* s) { target.setSurfelDiffuseColor(s, 0xFF2080FFu, false); });
          }},
         {"positions",
          [](Scene& target, Object& o) {
@@ -189,13 +190,18 @@ TEST_F(RendererTest, AFullFrameAfterAChangeIsTheFullFrameOfTheSceneNow)
          }},
         {"normals",
          [](Scene& target, Object& o) {
-             everySeventh(o, [&](SurfelInterface* s) { target.setSurfelNormal(s, s->getNormal() * -1.0f, false); });
+             everySeventh(
+                 o, [&](SurfelInterface* s) { target.setSurfelNormal(s, s->getNormal() * -1.0f, false); });
          }},
         {"radii",
          [](Scene& target, Object& o) {
-             everySeventh(o, [&](SurfelInterface* s) { target.setSurfelRadius(s, s->getRadius() * 4.0f, false); });
+             everySeventh(
+                 o, [&](SurfelInterface* s) { target.setSurfelRadius(s, s->getRadius() * 4.0f, false); });
          }},
-        {"object position", [](Scene&, Object& o) { o.setPosition({5.0f, 3.0f, 0.0f}, false); }},
+        {"object position",
+         [](Scene&, Object& o) {
+             o.setPosition({5.0f, 3.0f, 0.0f}, false);
+         }},
         {"object added",
          [](Scene& target, Object&) {
              target.addObject(SampleObject::createSphere("ball", 2000, 30.0f), false, false);

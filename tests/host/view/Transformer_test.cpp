@@ -46,7 +46,8 @@ TEST_F(TransformerTest, APickedDepthUnprojectsOntoThePickedSurfelInTheActiveObje
         SurfelInterface* surfel = frame->getSurfelAt(x, y);
         ASSERT_NE(surfel, nullptr);
         EXPECT_EQ(surfel->getPosition(), p);
-        const Vector3D picked = transformer->viewPortToObject(Vector2D(float(x), float(y)), frame->getDepth(x, y));
+        const Vector3D picked =
+            transformer->viewPortToObject(Vector2D(float(x), float(y)), frame->getDepth(x, y));
         EXPECT_LT(picked.distance(p), surfel->getRadius());
     }
 }
