@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: once in the normal build (build/, the default
-# compiler, GCC on Debian), once in the AddressSanitizer/UndefinedBehaviorSanitizer build (build/sanitize/,
-# with clang, without benchmarks), so that both compilers build every test, then each fuzz target (the scene
-# file reader, the PLY reader) for a minute (build/fuzz/).
+# Installs what is missing, checks that every source is laid out as .clang-format says, builds, and runs every
+# test: once in the normal build (build/, the default compiler, GCC on Debian), once in the
+# AddressSanitizer/UndefinedBehaviorSanitizer build (build/sanitize/, with clang, without benchmarks), so that
+# both compilers build every test, then each fuzz target (the scene file reader, the PLY reader) for a minute
+# (build/fuzz/).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
+"$top/scripts/check-format.sh"
 "$top/scripts/build.sh"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$top/build" --output-on-failure -j "$(nproc)"
