@@ -6,7 +6,13 @@
 // view draws while the camera moves, from a camera that orbits a little every frame: lod_ratio is such a
 // frame's time over the full frame of the 1,000,000-surfel sphere, full_ms the time of a full frame of the
 // large sphere (what each frame of an orbit cost without reduced frames), and subset_ms the time of the first
-// reduced frame, which picks the subset and copies its surfels.
+// reduced frame when it picks the subset itself and copies its surfels. The view picks the subset ahead, in
+// the background, after a full frame: prepare_ms is what starting that pick costs the drawing thread (a note
+// of each surfel's cell in the pick's grid), early_moving_ms the first frame while the camera moves that
+// comes before the pick has finished (drawn in full), ahead_ms the time until the pick is ready, take_ms what
+// taking its result costs the drawing thread when the pick tells it has finished (a copy of the subset's
+// surfels), and first_moving_ms the first frame while the camera moves after that, a reduced frame like any
+// other.
 #include "Camera.h"
 #include "FrameBuffer.h"
 #include "Object.h"
@@ -160,10 +166,32 @@ double secondsOf(const auto& work)
 struct LargeSphere : SphereView
 {
     double firstReducedSeconds;
+    double prepareSeconds, earlyMovingSeconds, aheadSeconds, takeSeconds, firstMovingSeconds;
 
     LargeSphere() : SphereView("large sphere", largeSurfelCount)
     {
         firstReducedSeconds = secondsOf([&] { drawMovingFrame(); });
+
+        // As the view draws: a full frame, the pick started after it, and frames while the camera orbits.
+        SplatRenderer view;
+        const auto drawAsTheViewWhileMoving = [&] {
+            camera.orbit(3.0, 1.0);
+            if (view.prepareReduced({sphere}, movingBudget))
+                view.renderReduced({sphere}, camera, frame, movingBudget);
+            else
+                view.render({sphere}, camera, frame);
+        };
+        view.render({sphere}, camera, frame);
+        // Held, the pick counts as running until the early frame is drawn, however fast it is.
+        view.holdPicks(true);
+        const auto start = std::chrono::steady_clock::now();
+        prepareSeconds = secondsOf([&] { view.prepareReduced({sphere}, movingBudget); });
+        earlyMovingSeconds = secondsOf(drawAsTheViewWhileMoving);
+        view.holdPicks(false);
+        view.waitForPicks();
+        aheadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        takeSeconds = secondsOf([&] { view.takePickedSubsets({sphere}, movingBudget); });
+        firstMovingSeconds = secondsOf(drawAsTheViewWhileMoving);
     }
 };
 
@@ -199,6 +227,11 @@ void BM_MovingFrameVsFullFrame(benchmark::State& state)
     state.counters["frame_ms"] = times.reference / double(state.iterations()) * 1e3;
     state.counters["full_ms"] = fullSeconds / fullFrames * 1e3;
     state.counters["subset_ms"] = large.firstReducedSeconds * 1e3;
+    state.counters["prepare_ms"] = large.prepareSeconds * 1e3;
+    state.counters["early_moving_ms"] = large.earlyMovingSeconds * 1e3;
+    state.counters["ahead_ms"] = large.aheadSeconds * 1e3;
+    state.counters["take_ms"] = large.takeSeconds * 1e3;
+    state.counters["first_moving_ms"] = large.firstMovingSeconds * 1e3;
 }
 
 // After a stroke of paint the camera stands still and only colours changed: the frame drawn over the last one

@@ -19,6 +19,9 @@ Renderer::Renderer(QObject* parent) : QObject(parent)
     settleTimer.setSingleShot(true);
     settleTimer.setInterval(defaultSettleDelay);
     connect(&settleTimer, &QTimer::timeout, this, &Renderer::settle);
+    // Posted from the picking thread; dropped if the renderer is gone by then.
+    splats.setPicksDone(
+        [this] { QMetaObject::invokeMethod(this, &Renderer::takeSubsets, Qt::QueuedConnection); });
 }
 
 Renderer::~Renderer() = default;
@@ -139,14 +142,45 @@ void Renderer::renderPending()
         renderNow();
         return;
     }
+    // Until the subsets are picked, in the background, frames are full.
+    if (sceneSurfels() > movingBudget && splats.prepareReduced(sceneObjects(), movingBudget))
+        renderReduced();
+    else
+        renderNow();
+}
+
+std::size_t Renderer::sceneSurfels() const
+{
     std::size_t total = 0;
     Scene* scene = Scene::getInstance();
     for (Object* o = scene->getFirstObject(); o; o = scene->getNextObject())
         total += o->getSurfelCollection()->getNofSurfels();
-    if (total > movingBudget)
-        renderReduced();
-    else
-        renderNow();
+    return total;
+}
+
+void Renderer::prepareSubsets()
+{
+    if (!prepareQueued)
+        return;
+    prepareQueued = false;
+    if (sceneSurfels() > movingBudget)
+        splats.prepareReduced(sceneObjects(), movingBudget);
+}
+
+void Renderer::takeSubsets()
+{
+    if (sceneSurfels() <= movingBudget)
+        return;
+    splats.takePickedSubsets(sceneObjects(), movingBudget);
+    // A pick for a share that changed meanwhile leaves the subsets of the share now to pick.
+    splats.prepareReduced(sceneObjects(), movingBudget);
+}
+
+void Renderer::waitForSubsets()
+{
+    prepareSubsets();
+    splats.waitForPicks();
+    takeSubsets();
 }
 
 std::vector<Object*> Renderer::sceneObjects() const
@@ -208,6 +242,11 @@ void Renderer::renderNow()
     ++fullFrames;
     if (view)
         view->showFrame(frame.image());
+    // The subsets a reduced frame will ask for are picked ahead, once the view has been given its paint.
+    if (!prepareQueued) {
+        prepareQueued = true;
+        QMetaObject::invokeMethod(this, &Renderer::prepareSubsets, Qt::QueuedConnection);
+    }
     emit frameRendered();
 }
 

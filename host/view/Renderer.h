@@ -30,7 +30,12 @@ class RendererWidget;
 // share of each object's surfels with larger splats (SplatRenderer::renderReduced), so that such a frame
 // costs what a full frame of the budget costs. Reduced frames go to the view only, never to the frame buffer:
 // tools pick in, and convert pixels with the camera of, full frames alone. When the camera stops, a full
-// frame follows at once.
+// frame follows at once. The subsets are picked ahead on a background thread, started at the turn of the
+// event loop after each full frame of such a scene (SplatRenderer::prepareReduced, which notes where the
+// surfels lie on the GUI thread first); a frame while the camera moves that comes before the pick has
+// finished is a full frame, so the GUI thread never waits for a pick. When the pick has finished, its thread
+// posts to the GUI thread, which copies the subsets' surfels then, before the camera moves. The renderer's
+// destruction stops the pick.
 //
 // A full frame from the camera of the last one, of the objects it drew (none moved, none of their surfels
 // moved, turned or resized through the scene's setters since) and perhaps objects added after them, is drawn
@@ -89,6 +94,12 @@ public:
     std::size_t movingSurfelBudget() const { return movingBudget; }
     // Whether the view shows a reduced frame.
     bool showsReducedFrame() const { return reducedShown; }
+    // Blocks until the subsets picked ahead for reduced frames are ready: for tests that expect a reduced
+    // frame as soon as the camera moves.
+    void waitForSubsets();
+    // While held, the subsets picked ahead are not ready, as though still being picked, until released:
+    // for tests of frames drawn while a pick runs.
+    void holdSubsets(bool held) { splats.holdPicks(held); }
     // Draws a full frame now unless the last full frame, the one in the frame buffer, still shows the scene:
     // nothing asked for a frame since, the camera is where it was, and the scene holds the same objects, at
     // the same positions, with the same numbers of surfels.
@@ -123,6 +134,13 @@ private:
     // The camera may have stopped: if it has, the reduced frame shown is replaced by a full one.
     void settle();
     std::vector<Object*> sceneObjects() const;
+    std::size_t sceneSurfels() const;
+    // Starts picking ahead the subsets a reduced frame of the scene will ask for, if it is large enough for
+    // one and a full frame has asked for it since the last call.
+    void prepareSubsets();
+    // A pick ahead has finished: takes its subsets and copies their surfels, so that the first reduced frame
+    // costs what the others do.
+    void takeSubsets();
     std::vector<DrawnState> sceneState() const;
     // Whether a full frame of the scene, now in state, may be drawn over the last one, given the span of
     // surfels whose geometry changed since.
@@ -142,6 +160,7 @@ private:
     bool outdated = true;
     bool bufferOutdated = true;
     bool reducedShown = false;
+    bool prepareQueued = false;
     std::vector<DrawnState> drawnState;
     GeometryWatch geometryWatch;
     int frames = 0;

@@ -1085,13 +1085,14 @@ struct SplatRenderer::Scratch
     Storage<float> shades;
 };
 
-std::vector<FrameBuffer::DrawnObject> SplatRenderer::Scratch::takeObjects(const std::vector<Object*>& list,
-                                                                          const Vector3D& eye,
-                                                                          std::size_t surfelBudget,
-                                                                          std::size_t firstDrawn)
+namespace {
+
+// The frame's object table for list: its objects numbered one after the other, those past the ids a frame
+// can number left out, wholly or in part; total is the number of their surfels.
+std::vector<FrameBuffer::DrawnObject> numbered(const std::vector<Object*>& list, std::uint64_t& total)
 {
     std::vector<FrameBuffer::DrawnObject> drawn;
-    std::uint64_t total = 0;
+    total = 0;
     std::uint32_t firstId = 0;
     for (Object* object : list) {
         if (!object)
@@ -1102,18 +1103,72 @@ std::vector<FrameBuffer::DrawnObject> SplatRenderer::Scratch::takeObjects(const 
         firstId += count;
         total += count;
     }
-    reduced = total > surfelBudget;
-    // The share drawn of each object, a power of 2^(-1/4): objects that come and go beside a large one change
-    // its share only when the total changes by a fifth, and its subset is picked again only then.
+    return drawn;
+}
+
+// The share drawn of each object when total surfels exceed surfelBudget, a power of 2^(-1/4): objects that
+// come and go beside a large one change its share only when the total changes by a fifth, and its subset is
+// picked again only then.
+double shareOf(std::uint64_t total, std::size_t surfelBudget)
+{
     double share = 1.0;
-    if (reduced) {
-        while (share * double(total) > double(surfelBudget))
-            share *= shareStep;
-        std::vector<std::uint64_t> ids;
-        for (const FrameBuffer::DrawnObject& d : drawn)
-            ids.push_back(d.objectId);
-        subsets.keepOnly(ids);
+    while (share * double(total) > double(surfelBudget))
+        share *= shareStep;
+    return share;
+}
+
+// How many of count surfels a reduced frame draws at share.
+std::uint32_t subsetCountOf(double share, std::uint32_t count)
+{
+    return std::uint32_t(std::max(1.0, std::round(share * double(count))));
+}
+
+// The ids of the objects of drawn.
+std::vector<std::uint64_t> idsOf(const std::vector<FrameBuffer::DrawnObject>& drawn)
+{
+    std::vector<std::uint64_t> ids;
+    for (const FrameBuffer::DrawnObject& d : drawn)
+        ids.push_back(d.objectId);
+    return ids;
+}
+
+// What a reduced frame of objects at surfelBudget draws: the ids of its objects and the subsets it asks for,
+// none within the budget.
+struct ReducedFrame
+{
+    std::vector<std::uint64_t> ids;
+    std::vector<SurfelSubsets::Request> subsets;
+};
+
+ReducedFrame reducedFrameOf(const std::vector<Object*>& objects, std::size_t surfelBudget)
+{
+    std::uint64_t total = 0;
+    const std::vector<FrameBuffer::DrawnObject> drawn = numbered(objects, total);
+    if (total <= surfelBudget)
+        return {};
+    const double share = shareOf(total, surfelBudget);
+    ReducedFrame frame{idsOf(drawn), {}};
+    for (const FrameBuffer::DrawnObject& d : drawn) {
+        const std::uint32_t count = subsetCountOf(share, d.surfelCount);
+        if (count < d.surfelCount)
+            frame.subsets.push_back({d.object, d.surfelCount, count});
     }
+    return frame;
+}
+
+} // namespace
+
+std::vector<FrameBuffer::DrawnObject> SplatRenderer::Scratch::takeObjects(const std::vector<Object*>& list,
+                                                                          const Vector3D& eye,
+                                                                          std::size_t surfelBudget,
+                                                                          std::size_t firstDrawn)
+{
+    std::uint64_t total = 0;
+    std::vector<FrameBuffer::DrawnObject> drawn = numbered(list, total);
+    reduced = total > surfelBudget;
+    const double share = reduced ? shareOf(total, surfelBudget) : 1.0;
+    if (reduced)
+        subsets.keepOnly(idsOf(drawn));
 
     objects.clear();
     blocks.clear();
@@ -1127,7 +1182,7 @@ std::vector<FrameBuffer::DrawnObject> SplatRenderer::Scratch::takeObjects(const 
             d.laneOffset[i] = spread(position[i] - eye[i]);
         }
         std::uint32_t count = o.surfelCount;
-        const auto subsetCount = std::uint32_t(std::max(1.0, std::round(share * double(count))));
+        const std::uint32_t subsetCount = subsetCountOf(share, count);
         if (subsetCount < count) {
             d.subset = subsets.subset(*o.object, count, subsetCount);
             count = subsetCount;
@@ -1362,6 +1417,37 @@ std::size_t SplatRenderer::drawingThreads() const
 void SplatRenderer::surfelsChanged()
 {
     scratch->subsets.surfelsChanged();
+}
+
+bool SplatRenderer::prepareReduced(const std::vector<Object*>& objects, std::size_t surfelBudget)
+{
+    const ReducedFrame reduced = reducedFrameOf(objects, surfelBudget);
+    if (reduced.subsets.empty())
+        return true;
+    scratch->subsets.keepOnly(reduced.ids);
+    return scratch->subsets.pickAhead(reduced.subsets);
+}
+
+void SplatRenderer::setPicksDone(std::function<void()> done)
+{
+    scratch->subsets.setPickedCallback(std::move(done));
+}
+
+void SplatRenderer::takePickedSubsets(const std::vector<Object*>& objects, std::size_t surfelBudget)
+{
+    for (const SurfelSubsets::Request& r : reducedFrameOf(objects, surfelBudget).subsets)
+        if (scratch->subsets.ready(*r.object, r.surfelCount, r.count))
+            scratch->subsets.subset(*r.object, r.surfelCount, r.count);
+}
+
+void SplatRenderer::waitForPicks()
+{
+    scratch->subsets.waitForPicks();
+}
+
+void SplatRenderer::holdPicks(bool held)
+{
+    scratch->subsets.holdPicks(held);
 }
 
 SplatRenderer::FrameCost SplatRenderer::lastFrameCost() const

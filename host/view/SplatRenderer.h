@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -18,7 +19,8 @@ class Object;
 // worked out on all cores inside the call; the objects must not change meanwhile. The pixels do not depend
 // on the number of threads: where two surfels are at the same depth, the one that comes first (by object,
 // then by index) is shown. The renderer keeps scratch storage between frames, the subsets its reduced
-// frames draw, and the shade of every surfel the last full frame set up.
+// frames draw, and the shade of every surfel the last full frame set up. Its calls are all made on one
+// thread; only the subsets picked ahead (prepareReduced) are picked on a thread of their own, from a copy.
 class SplatRenderer final
 {
 public:
@@ -51,6 +53,24 @@ public:
     void renderOver(const std::vector<Object*>& objects, FrameBuffer& frame);
     // The objects' surfels may have changed since the last reduced frame: the next copies them again.
     void surfelsChanged();
+    // Whether renderReduced(objects, ..., surfelBudget) would draw without picking a subset on this thread.
+    // If not, starts picking the missing subsets on a background thread (unless one is picking still) and
+    // returns false at once: a caller that must not wait draws a full frame meanwhile, and a call after the
+    // pick finished finds them ready. Notes where the objects' surfels lie first (SurfelSubsets::pickAhead).
+    // The objects may change, be removed or deleted while a pick runs; its results then go unused. The
+    // renderer's destructor stops a pick and waits for its thread.
+    bool prepareReduced(const std::vector<Object*>& objects, std::size_t surfelBudget);
+    // Called on the background thread when a pick started by prepareReduced has finished: it may only post
+    // to the drawing thread, which then calls takePickedSubsets. Set while no pick runs.
+    void setPicksDone(std::function<void()> done);
+    // Takes the subsets picked ahead for renderReduced(objects, ..., surfelBudget) and copies their surfels
+    // now, when the caller is idle, rather than in the first reduced frame.
+    void takePickedSubsets(const std::vector<Object*>& objects, std::size_t surfelBudget);
+    // Blocks until a pick started by prepareReduced has finished; not while held.
+    void waitForPicks();
+    // While held, a pick keeps its results until released, as one still running (SurfelSubsets::holdPicks):
+    // for tests that draw while a pick runs.
+    void holdPicks(bool held);
 
     // What the last frame took: the splat records it kept for drawing (one or two for a small splat, three
     // for each band of rows a large one reaches, three in all for one reaching more than a quarter of the

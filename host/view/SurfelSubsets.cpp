@@ -14,6 +14,9 @@
 #include <unordered_set>
 #include <utility>
 
+#include <pthread.h>
+#include <sched.h>
+
 // The curve is a Hilbert curve, not the simpler Morton curve: a run of consecutive cells along it always
 // fills a compact block of space, where along a Morton curve it may fall into two blocks far apart, and a
 // subset that takes one surfel out of every run then leaves holes between them.
@@ -23,6 +26,10 @@
 // in collection order, each as its code in the fine grid below its bucket and its index; then each bucket
 // sorts its own codes. The picks are marked in a bitmap and gathered from it in collection order, the order
 // in which the copies are read fastest.
+//
+// A pick ahead runs the same steps on its own thread alone, at the lowest priority: the frames drawn
+// meanwhile keep every core, and the picks, whose chunks and buckets do not depend on the threads, are the
+// same.
 
 namespace {
 
@@ -117,6 +124,10 @@ bool finite(const Vector3D& p)
     return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z());
 }
 
+// A position's cell in the grid below, its three coordinates side by side, with this for the first of a
+// position that is not finite.
+constexpr std::uint16_t noCell = 0xFFFF;
+
 // Positions along the curve through a cubic grid of 2¹² cells a side over a box.
 class Grid
 {
@@ -127,17 +138,32 @@ public:
         scale = extent > 0.0 ? float((cells - 1.0) / extent) : 0.0f;
     }
 
+    // Writes p's cell to cell[0, 3).
+    void cellOf(const Vector3D& p, std::uint16_t* cell) const
+    {
+        constexpr float last = float((1u << fineBits) - 1);
+        for (int a = 0; a < 3; ++a)
+            cell[a] = finite(p) ? std::uint16_t(std::clamp((p[a] - low[a]) * scale, 0.0f, last)) : noCell;
+    }
+
     // The position of p's cell, 3 bits a level; the first levels (an even number) alone give the position of
     // its bucket.
     std::uint64_t code(const Vector3D& p, int levels = fineBits) const
     {
-        if (!finite(p))
+        std::uint16_t cell[3];
+        cellOf(p, cell);
+        return code(cell, levels);
+    }
+
+    // The same for the cell at cell[0, 3), of any grid.
+    static std::uint64_t code(const std::uint16_t* cell, int levels = fineBits)
+    {
+        if (cell[0] == noCell)
             return unboundedCode >> (3 * (fineBits - levels));
-        constexpr float last = float((1u << fineBits) - 1);
         // The cell's octants at every level side by side, the coarsest highest.
         std::uint64_t octants = 0;
         for (int a = 0; a < 3; ++a)
-            octants |= spreadBits(std::uint32_t(std::clamp((p[a] - low[a]) * scale, 0.0f, last))) << a;
+            octants |= spreadBits(cell[a]) << a;
         std::uint64_t result = 0;
         unsigned state = 0;
         for (int level = fineBits - 2; level >= fineBits - levels; level -= 2) {
@@ -153,6 +179,15 @@ private:
     float scale;
 };
 
+// Runs body(begin, end) over [0, count) in blocks of grain indices: on all cores, or on this thread alone.
+template <typename Body> void forBlocks(bool parallel, std::size_t count, std::size_t grain, const Body& body)
+{
+    if (parallel)
+        parallelFor(count, grain, body);
+    else if (count > 0)
+        body(std::size_t{0}, count);
+}
+
 struct Chunks
 {
     std::size_t count, size;
@@ -162,26 +197,26 @@ struct Chunks
     {
     }
 
-    // Runs work(chunk, begin, end) for every chunk [begin, end) of [0, n), on all cores.
-    template <typename Work> void forEach(std::size_t n, const Work& work) const
+    // Runs work(chunk, begin, end) for every chunk [begin, end) of [0, n), on all cores or on this thread.
+    template <typename Work> void forEach(bool parallel, std::size_t n, const Work& work) const
     {
-        parallelFor(count, 1, [&](std::size_t first, std::size_t last) {
+        forBlocks(parallel, count, 1, [&](std::size_t first, std::size_t last) {
             for (std::size_t c = first; c < last; ++c)
                 work(c, std::min(n, c * size), std::min(n, (c + 1) * size));
         });
     }
 };
 
-// The grid over the finite positions of surfels [0, n), or of an even sample of them: surfels outside the
-// sample's box go to the cells at its faces, which only makes their order coarser.
-Grid gridOf(const SurfelCollection& surfels, std::size_t n)
+// The grid over the finite positions [0, n), positionOf(i) the i'th, or of an even sample of them: surfels
+// outside the sample's box go to the cells at its faces, which only makes their order coarser.
+template <typename PositionOf> Grid gridOf(const PositionOf& positionOf, std::size_t n)
 {
     constexpr std::size_t samples = 65536;
     const std::size_t step = std::max<std::size_t>(1, n / samples);
     constexpr float huge = std::numeric_limits<float>::max();
     Vector3D low(huge, huge, huge), high(-huge, -huge, -huge);
     for (std::size_t i = 0; i < n; i += step) {
-        const Vector3D p = surfels.getSurfel(unsigned(i))->getPosition();
+        const Vector3D p = positionOf(i);
         if (!finite(p))
             continue;
         for (int a = 0; a < 3; ++a) {
@@ -222,23 +257,22 @@ void sortBucket(std::uint64_t* keys, std::size_t n, std::vector<std::uint64_t>& 
         std::copy_n(from, n, keys);
 }
 
-} // namespace
-
-std::vector<std::uint32_t> SurfelSubsets::spreadSubset(const SurfelCollection& surfels,
-                                                       std::uint32_t surfelCount, std::uint32_t count)
+// The subset of count of n surfels, codeOf(i, levels) the code in the grid of the i'th (Grid::code), on all
+// cores or on this thread alone; empty when stop, if given, is set before it is done.
+template <typename CodeOf>
+std::vector<std::uint32_t> spread(const CodeOf& codeOf, std::size_t n, std::uint32_t count, bool parallel,
+                                  const std::atomic<bool>* stop = nullptr)
 {
-    const std::size_t n = surfelCount;
+    const auto stopped = [&] { return stop && stop->load(std::memory_order_relaxed); };
     const Chunks chunks(n);
-    const Grid grid = gridOf(surfels, n);
-    const auto positionOf = [&](std::size_t i) { return surfels.getSurfel(unsigned(i))->getPosition(); };
 
     // How many surfels of each chunk fall in each bucket, then where the chunk's first one of each goes:
     // buckets in order, within a bucket the chunks in order.
     std::vector<std::uint32_t> places(chunks.count * bucketCount, 0);
-    chunks.forEach(n, [&](std::size_t c, std::size_t begin, std::size_t end) {
+    chunks.forEach(parallel, n, [&](std::size_t c, std::size_t begin, std::size_t end) {
         std::uint32_t* const histogram = &places[c * bucketCount];
         for (std::size_t i = begin; i < end; ++i)
-            ++histogram[grid.code(positionOf(i), bucketLevels)];
+            ++histogram[codeOf(i, bucketLevels)];
     });
     std::vector<std::size_t> bucketStarts(bucketCount + 1);
     std::size_t next = 0;
@@ -251,19 +285,23 @@ std::vector<std::uint32_t> SurfelSubsets::spreadSubset(const SurfelCollection& s
         }
     }
     bucketStarts[bucketCount] = next;
+    if (stopped())
+        return {};
     const auto keys = std::make_unique_for_overwrite<std::uint64_t[]>(n);
-    chunks.forEach(n, [&](std::size_t c, std::size_t begin, std::size_t end) {
+    chunks.forEach(parallel, n, [&](std::size_t c, std::size_t begin, std::size_t end) {
         std::uint32_t* const place = &places[c * bucketCount];
         for (std::size_t i = begin; i < end; ++i) {
-            const std::uint64_t code = grid.code(positionOf(i));
+            const std::uint64_t code = codeOf(i, fineBits);
             keys[place[code >> lowBits]++] = (code & ((std::uint64_t(1) << lowBits) - 1)) << 32 | i;
         }
     });
 
     // Rank r of the whole order is picked when [r m / n, (r + 1) m / n) holds a whole number, that is when
     // r m mod n + m >= n, which picks m ranks about n / m apart.
+    if (stopped())
+        return {};
     std::vector<std::uint64_t> picked((n + 63) / 64, 0);
-    parallelFor(bucketCount, 16, [&](std::size_t first, std::size_t last) {
+    forBlocks(parallel, bucketCount, 16, [&](std::size_t first, std::size_t last) {
         std::vector<std::uint64_t> scratch;
         for (std::size_t b = first; b < last; ++b) {
             const std::size_t begin = bucketStarts[b], end = bucketStarts[b + 1];
@@ -281,11 +319,14 @@ std::vector<std::uint32_t> SurfelSubsets::spreadSubset(const SurfelCollection& s
         }
     });
 
+    if (stopped())
+        return {};
+
     // The picks in collection order, chunk by chunk of the bitmap's words.
     const std::size_t words = picked.size();
     const Chunks wordChunks(words);
     std::vector<std::size_t> picksBefore(wordChunks.count + 1, 0);
-    wordChunks.forEach(words, [&](std::size_t c, std::size_t begin, std::size_t end) {
+    wordChunks.forEach(parallel, words, [&](std::size_t c, std::size_t begin, std::size_t end) {
         std::size_t k = 0;
         for (std::size_t w = begin; w < end; ++w)
             k += std::size_t(std::popcount(picked[w]));
@@ -294,7 +335,7 @@ std::vector<std::uint32_t> SurfelSubsets::spreadSubset(const SurfelCollection& s
     for (std::size_t c = 0; c < wordChunks.count; ++c)
         picksBefore[c + 1] += picksBefore[c];
     std::vector<std::uint32_t> subset(picksBefore[wordChunks.count]);
-    wordChunks.forEach(words, [&](std::size_t c, std::size_t begin, std::size_t end) {
+    wordChunks.forEach(parallel, words, [&](std::size_t c, std::size_t begin, std::size_t end) {
         std::uint32_t* out = subset.data() + picksBefore[c];
         for (std::size_t w = begin; w < end; ++w)
             for (std::uint64_t bits = picked[w]; bits != 0; bits &= bits - 1)
@@ -303,14 +344,36 @@ std::vector<std::uint32_t> SurfelSubsets::spreadSubset(const SurfelCollection& s
     return subset;
 }
 
+} // namespace
+
+std::vector<std::uint32_t> SurfelSubsets::spreadSubset(const SurfelCollection& surfels,
+                                                       std::uint32_t surfelCount, std::uint32_t count)
+{
+    const auto positionOf = [&](std::size_t i) { return surfels.getSurfel(unsigned(i))->getPosition(); };
+    const Grid grid = gridOf(positionOf, surfelCount);
+    return spread([&](std::size_t i, int levels) { return grid.code(positionOf(i), levels); }, surfelCount,
+                  count, true);
+}
+
 SurfelSubsets::SurfelSubsets() = default;
-SurfelSubsets::~SurfelSubsets() = default;
+
+SurfelSubsets::~SurfelSubsets()
+{
+    {
+        const std::lock_guard lock(handover);
+        stopWorker = true;
+        released.notify_all();
+    }
+    if (worker.joinable())
+        worker.join();
+}
 
 SurfelSubsets::Subset SurfelSubsets::subset(const Object& object, std::uint32_t surfelCount,
                                             std::uint32_t count)
 {
+    const bool kept = ready(object, surfelCount, count);
     Entry& entry = entries[object.getId()];
-    if (entry.surfelCount != surfelCount || entry.indices.size() != count) {
+    if (!kept) {
         entry.indices = spreadSubset(*object.getSurfelCollection(), surfelCount, count);
         entry.surfelCount = surfelCount;
         entry.copied = false;
@@ -341,4 +404,116 @@ void SurfelSubsets::keepOnly(const std::vector<std::uint64_t>& objectIds)
 {
     const std::unordered_set<std::uint64_t> kept(objectIds.begin(), objectIds.end());
     std::erase_if(entries, [&](const auto& entry) { return !kept.contains(entry.first); });
+    collect(false);
+    std::erase_if(picked, [&](const auto& pick) { return !kept.contains(pick.first); });
+}
+
+bool SurfelSubsets::ready(const Object& object, std::uint32_t surfelCount, std::uint32_t count)
+{
+    const auto matches = [&](std::uint32_t n, std::size_t m) { return n == surfelCount && m == count; };
+    const auto kept = entries.find(object.getId());
+    if (kept != entries.end() && matches(kept->second.surfelCount, kept->second.indices.size()))
+        return true;
+    collect(false);
+    const auto ahead = picked.find(object.getId());
+    if (ahead == picked.end())
+        return false;
+    Pick pick = std::move(ahead->second);
+    picked.erase(ahead);
+    // A pick for other numbers is stale: the object changed since, or the share asked for did.
+    if (!matches(pick.surfelCount, pick.indices.size()))
+        return false;
+    Entry& entry = entries[object.getId()];
+    entry.surfelCount = surfelCount;
+    entry.indices = std::move(pick.indices);
+    entry.copied = false;
+    return true;
+}
+
+bool SurfelSubsets::pickAhead(const std::vector<Request>& requests)
+{
+    std::vector<const Request*> missing;
+    for (const Request& r : requests)
+        if (!ready(*r.object, r.surfelCount, r.count))
+            missing.push_back(&r);
+    if (missing.empty())
+        return true;
+    if (picking())
+        return false;
+    std::vector<Pick> picks;
+    for (const Request* request : missing) {
+        const Request& r = *request;
+        const SurfelCollection& surfels = *r.object->getSurfelCollection();
+        const auto positionOf = [&](std::size_t i) { return surfels.getSurfel(unsigned(i))->getPosition(); };
+        const Grid grid = gridOf(positionOf, r.surfelCount);
+        // Left uninitialised, the copy's pages are first touched by the threads that fill them.
+        Pick pick{r.object->getId(), r.surfelCount, r.count, nullptr, {}};
+        pick.cells = std::make_unique_for_overwrite<std::uint16_t[]>(3 * std::size_t(r.surfelCount));
+        std::uint16_t* const cells = pick.cells.get();
+        parallelFor(r.surfelCount, 65536, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i)
+                grid.cellOf(positionOf(i), cells + 3 * i);
+        });
+        picks.push_back(std::move(pick));
+    }
+    workerDone = false;
+    worker = std::thread([this, picks = std::move(picks)]() mutable {
+        // Frames drawn meanwhile come first; the pick takes what time the cores have left.
+        const sched_param lowest{};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &lowest);
+        for (Pick& pick : picks) {
+            const std::uint16_t* const cells = pick.cells.get();
+            pick.indices =
+                spread([&](std::size_t i, int levels) { return Grid::code(cells + 3 * i, levels); },
+                       pick.surfelCount, pick.count, false, &stopWorker);
+            pick.cells.reset();
+        }
+        {
+            std::unique_lock lock(handover);
+            released.wait(lock, [this] { return !held || stopWorker; });
+            done = std::move(picks);
+            workerDone = true;
+        }
+        if (pickedCallback && !stopWorker)
+            pickedCallback();
+    });
+    return false;
+}
+
+bool SurfelSubsets::picking()
+{
+    collect(false);
+    return worker.joinable();
+}
+
+void SurfelSubsets::waitForPicks()
+{
+    collect(true);
+}
+
+void SurfelSubsets::holdPicks(bool hold)
+{
+    const std::lock_guard lock(handover);
+    held = hold;
+    released.notify_all();
+}
+
+void SurfelSubsets::collect(bool wait)
+{
+    if (!worker.joinable())
+        return;
+    if (!wait) {
+        const std::lock_guard lock(handover);
+        if (!workerDone)
+            return;
+    }
+    worker.join();
+    for (Pick& pick : done) {
+        // A subset picked on this thread meanwhile makes the result redundant.
+        const auto entry = entries.find(pick.objectId);
+        if (entry == entries.end() || entry->second.surfelCount != pick.surfelCount ||
+            entry->second.indices.size() != pick.count)
+            picked.insert_or_assign(pick.objectId, std::move(pick));
+    }
+    done.clear();
 }

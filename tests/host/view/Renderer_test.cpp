@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -34,6 +35,9 @@ protected:
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
         ASSERT_TRUE(QTest::qWaitFor([&] { return renderer->frameCount() > 0 && !view->awaitsPaint(); }));
+        // The first full frame started picking the knot's subset; frames while the camera moves are reduced
+        // once it is ready.
+        renderer->waitForSubsets();
     }
 
     // Whether frame is, pixel for pixel, the full frame of the scene from its camera, as a renderer of its
@@ -67,6 +71,19 @@ protected:
         QWheelEvent event(at, at, QPoint(), QPoint(0, eighths), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(view.get(), &event);
+    }
+
+    // Whether the view shows, pixel for pixel, the reduced frame of the scene from the renderer's camera, as
+    // a renderer of its own that picks its subsets at once draws it.
+    bool showsReducedFrameOfScene() const
+    {
+        std::vector<Object*> objects;
+        for (Object* o = Scene::getInstance()->getFirstObject(); o; o = Scene::getInstance()->getNextObject())
+            objects.push_back(o);
+        SplatRenderer splats;
+        FrameBuffer reduced;
+        splats.renderReduced(objects, renderer->camera(), reduced, renderer->movingSurfelBudget());
+        return *view->canvas() == reduced.image();
     }
 
     Object* knot = nullptr;
@@ -216,6 +233,81 @@ TEST_F(RendererTest, AFullFrameAfterAChangeIsTheFullFrameOfTheSceneNow)
         ASSERT_NO_FATAL_FAILURE(settle());
         EXPECT_TRUE(isFullFrame(*renderer->getFrameBuffer()));
         EXPECT_EQ(*view->canvas(), renderer->getFrameBuffer()->image());
+    }
+}
+
+// Subsets are picked in the background after a full frame; until they are ready, frames while the camera
+// moves are full frames, and the renderer never waits for the pick (a held pick would hang it).
+TEST_F(RendererTest, FramesWhileTheCameraMovesAreFullUntilTheSubsetsArePicked)
+{
+    renderer->holdSubsets(true);
+    // A second knot halves the share drawn of each: the full frame of both starts picking their subsets.
+    scene->addObject(SampleObject::create("Second", knotSurfels), true, false);
+    ASSERT_NO_FATAL_FAILURE(settle());
+    for (int step = 0; step < 2; ++step) {
+        wheel(120);
+        ASSERT_NO_FATAL_FAILURE(settle());
+        EXPECT_FALSE(renderer->showsReducedFrame()) << "step " << step;
+        EXPECT_EQ(renderer->getFrameBuffer()->camera(), renderer->camera());
+        EXPECT_TRUE(isFullFrame(*renderer->getFrameBuffer()));
+        EXPECT_EQ(*view->canvas(), renderer->getFrameBuffer()->image());
+    }
+    renderer->holdSubsets(false);
+    renderer->waitForSubsets();
+    for (int step = 0; step < 2; ++step) {
+        wheel(-120);
+        ASSERT_NO_FATAL_FAILURE(settle());
+        EXPECT_TRUE(renderer->showsReducedFrame()) << "step " << step;
+        EXPECT_TRUE(showsReducedFrameOfScene());
+    }
+}
+
+// An object taken out of the scene, or deleted, while its subset is picked leaves the pick reading copies of
+// its positions only; the frames after it are those of the scene without it.
+TEST_F(RendererTest, AnObjectRemovedOrDeletedWhileItsSubsetIsPickedLeavesTheFramesRight)
+{
+    struct Case
+    {
+        const char* name;
+        Scene::Disposal disposal;
+    };
+    const Case cases[] = {{"removed", Scene::Disposal::handBack}, {"deleted", Scene::Disposal::destroy}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renderer->holdSubsets(true);
+        Object* second = SampleObject::create("Second", knotSurfels);
+        scene->addObject(second, true, false);
+        ASSERT_NO_FATAL_FAILURE(settle());
+        scene->removeObject(second, true, c.disposal);
+        const std::unique_ptr<Object> handedBack(c.disposal == Scene::Disposal::handBack ? second : nullptr);
+        ASSERT_NO_FATAL_FAILURE(settle());
+        EXPECT_TRUE(isFullFrame(*renderer->getFrameBuffer()));
+        renderer->holdSubsets(false);
+        renderer->waitForSubsets();
+        // The knot's subset for its share alone may have given way to the one for the share beside the
+        // other knot: the first frame while the camera moves then starts picking it again.
+        wheel(120);
+        ASSERT_NO_FATAL_FAILURE(settle());
+        renderer->waitForSubsets();
+        wheel(120);
+        ASSERT_NO_FATAL_FAILURE(settle());
+        EXPECT_TRUE(renderer->showsReducedFrame());
+        EXPECT_TRUE(showsReducedFrameOfScene());
+    }
+}
+
+// A renderer destroyed while it picks subsets, or while a held pick waits to hand them over, stops the pick.
+TEST_F(RendererTest, ARendererDestroyedWhilePickingStopsThePick)
+{
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "running");
+        Renderer other;
+        other.setViewportSize(200, 150);
+        other.setMovingSurfelBudget(knotSurfels / 20);
+        other.holdSubsets(held);
+        other.renderNow();
+        // The pick starts at the next turn of the event loop.
+        QCoreApplication::processEvents();
     }
 }
 

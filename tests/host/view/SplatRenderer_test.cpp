@@ -916,3 +916,50 @@ TEST_F(SplatRendererTest, AFrameNeverDrawnInFullIsDrawnAnewOver)
     renderer.renderOver(objects, other);
     EXPECT_TRUE(Pixels(other) == Pixels(frame));
 }
+
+// Subsets picked ahead, in the background, make the reduced frames a synchronous pick makes, pixel for pixel.
+TEST_F(SplatRendererTest, AReducedFrameOfSubsetsPickedAheadIsTheOneOfSubsetsPickedAtOnce)
+{
+    struct Case
+    {
+        const char* name;
+        bool withSphere;
+    };
+    const Case cases[] = {{"the knot", false}, {"the knot and a sphere", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearScene();
+        camera.setViewport(400, 300);
+        adopt(SampleObject::create("Sample", 40000));
+        if (c.withSphere)
+            adopt(SampleObject::createSphere("ball", 20000, 30.0f));
+        const std::size_t budget = 6000;
+        SplatRenderer ahead;
+        EXPECT_TRUE(ahead.prepareReduced(objects, 60000)) << "within the budget";
+        EXPECT_FALSE(ahead.prepareReduced(objects, budget));
+        ahead.waitForPicks();
+        EXPECT_TRUE(ahead.prepareReduced(objects, budget));
+        for (const double yaw : {0.0, 2.6}) {
+            camera.setAngles(yaw, 0.4);
+            camera.fit({0, 0, 0}, 110.0);
+            ahead.renderReduced(objects, camera, frame, budget);
+            const Pixels fromAhead(frame);
+            renderer.renderReduced(objects, camera, frame, budget);
+            EXPECT_EQ(Pixels(frame), fromAhead) << "yaw " << yaw;
+        }
+    }
+}
+
+// A renderer destroyed while it picks subsets ahead stops the pick; its objects may go first.
+TEST_F(SplatRendererTest, ARendererDestroyedWhilePickingStopsThePick)
+{
+    adopt(SampleObject::create("Sample", 40000));
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "running");
+        SplatRenderer ahead;
+        ahead.holdPicks(held);
+        EXPECT_FALSE(ahead.prepareReduced(objects, 4000));
+        clearScene();
+        adopt(SampleObject::create("Sample", 40000));
+    }
+}

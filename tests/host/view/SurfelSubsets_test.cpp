@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <numeric>
@@ -27,6 +28,23 @@ std::unique_ptr<Object> plane(const std::vector<int>& cells)
         s->setPosition({float(c % side), float(c / side), 0.0f});
         s->setRadius(0.8f);
         s->setDiffuseColor(0xFF000000u | unsigned(c));
+    }
+    return object;
+}
+
+// count surfels at random in a cube 100 units wide; hostile ones have every seventh position not finite or at
+// one point.
+std::unique_ptr<Object> scattered(std::uint32_t count, bool hostile, std::mt19937& random)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    auto object = std::make_unique<Object>("o");
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uniform_real_distribution<float> coordinate(-50.0f, 50.0f);
+        Vector3D p(coordinate(random), coordinate(random), coordinate(random));
+        if (hostile && i % 7 == 0)
+            p = i % 3 == 0 ? Vector3D(nan, 0, 0) : i % 3 == 1 ? Vector3D(0, -inf, 0) : Vector3D(1, 1, 1);
+        object->getSurfelCollection()->addSurfel(false)->setPosition(p);
     }
     return object;
 }
@@ -97,8 +115,6 @@ TEST(SurfelSubsets, ASubsetIsSpreadEvenlyWhateverOrderTheSurfelsAreStoredIn)
 
 TEST(SurfelSubsets, ASubsetHasItsSizeInCollectionOrderAndDoesNotDependOnTheThreads)
 {
-    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-    constexpr float inf = std::numeric_limits<float>::infinity();
     struct Case
     {
         const char* name;
@@ -115,15 +131,8 @@ TEST(SurfelSubsets, ASubsetHasItsSizeInCollectionOrderAndDoesNotDependOnTheThrea
     std::mt19937 random(7);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Object object("o");
-        for (std::uint32_t i = 0; i < c.surfels; ++i) {
-            std::uniform_real_distribution<float> coordinate(-50.0f, 50.0f);
-            Vector3D p(coordinate(random), coordinate(random), coordinate(random));
-            if (c.hostile && i % 7 == 0)
-                p = i % 3 == 0 ? Vector3D(nan, 0, 0) : i % 3 == 1 ? Vector3D(0, -inf, 0) : Vector3D(1, 1, 1);
-            object.getSurfelCollection()->addSurfel(false)->setPosition(p);
-        }
-        const SurfelCollection& surfels = *object.getSurfelCollection();
+        const std::unique_ptr<Object> object = scattered(c.surfels, c.hostile, random);
+        const SurfelCollection& surfels = *object->getSurfelCollection();
         const std::vector<std::uint32_t> subset = SurfelSubsets::spreadSubset(surfels, c.surfels, c.count);
         ASSERT_EQ(subset.size(), c.count);
         EXPECT_TRUE(std::is_sorted(subset.begin(), subset.end()));
@@ -182,6 +191,116 @@ TEST(SurfelSubsets, SubsetsAreKeptUntilTheirNumbersChangeAndCopiesFollowSurfelsC
     subsets.keepOnly({object->getId() + 1});
     const SurfelSubsets::Subset remade = subsets.subset(*object, n, n / 10);
     EXPECT_EQ(std::vector<std::uint32_t>(remade.indices, remade.indices + remade.count), tenthIndices);
+}
+
+// A subset picked ahead, in the background, is the one picked on this thread, bit for bit.
+TEST(SurfelSubsets, ASubsetPickedAheadIsTheOnePickedOnThisThread)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint32_t surfels, surfelCount, count;
+        bool hostile;
+    };
+    const Case cases[] = {
+        {"a tenth, over many chunks", 400000, 400000, 40000, false},
+        {"with NaNs, infinities and a crowded point", 400000, 400000, 40000, true},
+        {"of the first half", 200000, 100000, 3000, false},
+        {"one of two", 2, 2, 1, false},
+    };
+    std::mt19937 random(11);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<Object> object = scattered(c.surfels, c.hostile, random);
+        SurfelSubsets subsets;
+        EXPECT_FALSE(subsets.ready(*object, c.surfelCount, c.count));
+        EXPECT_FALSE(subsets.pickAhead({{object.get(), c.surfelCount, c.count}}));
+        subsets.waitForPicks();
+        EXPECT_FALSE(subsets.picking());
+        EXPECT_TRUE(subsets.ready(*object, c.surfelCount, c.count));
+        EXPECT_TRUE(subsets.pickAhead({{object.get(), c.surfelCount, c.count}})) << "nothing left to pick";
+        const SurfelSubsets::Subset subset = subsets.subset(*object, c.surfelCount, c.count);
+        EXPECT_EQ(std::vector<std::uint32_t>(subset.indices, subset.indices + subset.count),
+                  SurfelSubsets::spreadSubset(*object->getSurfelCollection(), c.surfelCount, c.count));
+    }
+}
+
+// Whatever becomes of an object while its subset is picked ahead, the pick reads only its own copy of the
+// positions; a result that no longer matches what is asked for is dropped and picked anew on this thread.
+TEST(SurfelSubsets, APickAheadSurvivesItsObjectAndIsUsedOnlyForTheNumbersItWasPickedFor)
+{
+    struct Case
+    {
+        const char* name;
+        // Done while the pick is held, before it hands its results over.
+        std::function<void(std::unique_ptr<Object>&, SurfelSubsets&)> meanwhile;
+        std::uint32_t surfelCount, count; // asked for afterwards
+        bool used;
+    };
+    constexpr std::uint32_t n = side * side;
+    const Case cases[] = {
+        {"colours changed",
+         [](std::unique_ptr<Object>& o, SurfelSubsets&) {
+             for (unsigned i = 0; i < n; ++i)
+                 o->getSurfelCollection()->getSurfel(i)->setDiffuseColor(0xFF00FF00u);
+         },
+         n, n / 10, true},
+        {"surfels added",
+         [](std::unique_ptr<Object>& o, SurfelSubsets&) {
+             for (int i = 0; i < 1000; ++i)
+                 o->getSurfelCollection()->addSurfel(false)->setPosition({-1.0f, float(i), 0.0f});
+         },
+         n + 1000, (n + 1000) / 10, false},
+        {"another share asked for", [](std::unique_ptr<Object>&, SurfelSubsets&) {}, n, n / 5, false},
+        {"the object deleted",
+         [](std::unique_ptr<Object>& o, SurfelSubsets& subsets) {
+             subsets.keepOnly({});
+             o.reset();
+         },
+         0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Object> object = plane(rowOrder());
+        const std::uint64_t id = object->getId();
+        SurfelSubsets subsets;
+        subsets.holdPicks(true);
+        EXPECT_FALSE(subsets.pickAhead({{object.get(), n, n / 10}}));
+        EXPECT_TRUE(subsets.picking());
+        c.meanwhile(object, subsets);
+        // Another pick waits for the one that runs.
+        const std::unique_ptr<Object> other = plane(rowOrder());
+        EXPECT_FALSE(subsets.pickAhead({{other.get(), n, n / 4}}));
+        EXPECT_FALSE(subsets.ready(*other, n, n / 4));
+        subsets.holdPicks(false);
+        subsets.waitForPicks();
+        EXPECT_FALSE(subsets.ready(*other, n, n / 4)) << "never started";
+        if (!object) {
+            EXPECT_FALSE(subsets.picking());
+            continue;
+        }
+        ASSERT_EQ(object->getId(), id);
+        EXPECT_EQ(subsets.ready(*object, c.surfelCount, c.count), c.used);
+        const SurfelSubsets::Subset subset = subsets.subset(*object, c.surfelCount, c.count);
+        EXPECT_EQ(std::vector<std::uint32_t>(subset.indices, subset.indices + subset.count),
+                  SurfelSubsets::spreadSubset(*object->getSurfelCollection(), c.surfelCount, c.count));
+        if (c.used) {
+            EXPECT_EQ(subset.surfels[0].getDiffuseColor(), 0xFF00FF00u) << "copies made from the surfels now";
+        }
+    }
+}
+
+// Subsets destroyed while a pick runs, or waits to hand its results over, stop it and wait for its thread.
+TEST(SurfelSubsets, SubsetsDestroyedWhilePickingStopThePick)
+{
+    std::mt19937 random(5);
+    const std::unique_ptr<Object> object = scattered(400000, false, random);
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "running");
+        SurfelSubsets subsets;
+        subsets.holdPicks(held);
+        EXPECT_FALSE(subsets.pickAhead({{object.get(), 400000, 4000}}));
+    }
 }
 
 } // namespace
