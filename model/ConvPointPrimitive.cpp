@@ -20,7 +20,7 @@ double kernel(double sSquared, double dx, double dy, double dz)
 // The sum of the kernels of the n points xs, ys, zs at the points of block, minus threshold, into values.
 // Each point's sum takes the points in getValue's order with getValue's operations, so it is getValue's
 // double. AVX2 holds twice the doubles of the x86-64 baseline per instruction, with the same rounding.
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(VOMEX_NO_TARGET_CLONES)
 [[gnu::target_clones("avx2", "default")]]
 #endif
 void kernelsInBlock(const double* xs, const double* ys, const double* zs, std::size_t n, double sSquared,

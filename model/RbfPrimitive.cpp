@@ -29,7 +29,7 @@ double withPolynomial(double sum, const double* w, std::size_t n, double x, doub
 // The interpolant of the n points xs, ys, zs with the coefficients w at the points of block, into values.
 // Each point's sum takes the points in getValue's order with getValue's operations, so it is getValue's
 // double. AVX2 holds twice the doubles of the x86-64 baseline per instruction, with the same rounding.
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(VOMEX_NO_TARGET_CLONES)
 [[gnu::target_clones("avx2", "default")]]
 #endif
 void interpolantInBlock(const double* xs, const double* ys, const double* zs, const double* w, std::size_t n,
