@@ -108,6 +108,9 @@ TEST_F(NavigationToolTest, NavigationKeysShowReducedFramesUntilTheCameraStops)
     renderer->setMovingSurfelBudget(800);
     // However slowly the test runs, the camera counts as moving until the last step is through.
     renderer->setSettleDelay(60000);
+    // Until the subsets for the new budget are picked, in the background, moving frames are full ones.
+    renderer->renderNow();
+    renderer->waitForSubsets();
     const std::pair<Qt::Key, const char*> keys[] = {
         {Qt::Key_Left, "Left"}, {Qt::Key_Right, "Right"},    {Qt::Key_Up, "Up"},
         {Qt::Key_Down, "Down"}, {Qt::Key_PageUp, "Page Up"}, {Qt::Key_PageDown, "Page Down"}};
